@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/error.h"
+
+namespace zentaria {
+
+// The login server named by launcher.ini, exactly as written there: `ip` is an IP address or a
+// host name (an IPv6 address in square brackets), `port` any signed 64-bit value (the probe
+// rejects what no TCP port can be).
+struct ServerAddress {
+  std::string ip;
+  std::int64_t port = 0;
+};
+
+// Reads IP_0 and Port_0 of section LOGIN_SERVER from the INI file at `filePath`, parsing it anew on
+// every call. Fails with "launcher.ini okunamadı: " and the reader's message when the file cannot
+// be read or parsed, and with "IP_0 veya Port_0 bulunamadı" when IP_0 is empty or Port_0 is not an
+// integer literal. Safe to call from any thread.
+Result<ServerAddress> readServerConfig(const std::string& filePath);
+
+// The manifest address: BaseURL of section Server in the INI file at `filePath`, with
+// "/filelist.json" appended as written (a trailing slash in BaseURL is kept). Fails with
+// "launcher.ini okunamadı: " and the reader's message, or with
+// "launcher.ini içinde [Server] BaseURL bulunamadı" when BaseURL is empty. Reads the file anew on
+// every call. Safe to call from any thread.
+Result<std::string> getServerFileListURL(const std::string& filePath);
+
+// The same for "launcher.ini" in the working directory.
+Result<std::string> getServerFileListURL();
+
+}  // namespace zentaria

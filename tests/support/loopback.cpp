@@ -1,0 +1,69 @@
+#include "support/loopback.h"
+
+#include <thread>
+
+namespace zentaria::test {
+
+using asio::ip::tcp;
+
+LoopbackListener::LoopbackListener(const std::string& address) : acceptor_(io_) {
+  const tcp::endpoint endpoint(asio::ip::make_address(address), 0);
+  acceptor_.open(endpoint.protocol());
+  acceptor_.bind(endpoint);
+  // The smallest accept queue, so that stopAnswering() fills it with few connections.
+  acceptor_.listen(0);
+  port_ = acceptor_.local_endpoint().port();
+}
+
+std::string LoopbackListener::acceptAndReadAll() {
+  tcp::socket peer = acceptor_.accept();
+  std::string bytes;
+  char buffer[256];
+  asio::error_code error;
+  for (;;) {
+    const std::size_t n = peer.read_some(asio::buffer(buffer), error);
+    bytes.append(buffer, n);
+    if (error) break;
+  }
+  return bytes;
+}
+
+bool LoopbackListener::hasPendingConnection(std::chrono::milliseconds wait) {
+  acceptor_.non_blocking(true);
+  const auto until = std::chrono::steady_clock::now() + wait;
+  bool pending = false;
+  do {
+    asio::error_code error;
+    tcp::socket peer(io_);
+    acceptor_.accept(peer, error);
+    if (!error) {
+      pending = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < until);
+  acceptor_.non_blocking(false);
+  return pending;
+}
+
+void LoopbackListener::stopAnswering() {
+  const tcp::endpoint endpoint = acceptor_.local_endpoint();
+  for (int i = 0; i < 8; ++i) {
+    tcp::socket& filler = fillers_.emplace_back(io_);
+    filler.open(endpoint.protocol());
+    filler.non_blocking(true);
+    // The system call itself: asio's connect would wait for the handshake even on a
+    // non-blocking socket. It reports "in progress"; the attempt goes on in the background.
+    (void)::connect(filler.native_handle(), endpoint.data(), static_cast<int>(endpoint.size()));
+  }
+  // Give the handshakes of the connections that fit in the queue time to complete.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+std::uint16_t closedPort(const std::string& address) {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address(address), 0));
+  return acceptor.local_endpoint().port();
+}
+
+}  // namespace zentaria::test
