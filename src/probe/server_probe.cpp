@@ -1,111 +1,14 @@
 #include "probe/server_probe.h"
 
-#include <asio.hpp>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
-
 #include "core/diagnostic.h"
-#include "core/error.h"
 #include "probe/host_port.h"
+#include "probe/tcp_connect.h"
 
 namespace zentaria {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-using asio::ip::tcp;
-
-// The addresses of `host`. A literal IP address needs no lookup. A name is looked up on a thread
-// of its own that the caller waits for until `deadline` only: the system resolver cannot be
-// interrupted, so a lookup that hangs is abandoned (it ends by itself later) rather than awaited.
-Result<std::vector<tcp::endpoint>> resolveBefore(const HostPort& target, Clock::time_point deadline) {
-  asio::error_code error;
-  const asio::ip::address literal = asio::ip::make_address(target.host, error);
-  if (!error) return std::vector<tcp::endpoint>{tcp::endpoint(literal, target.port)};
-
-  struct Lookup {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    asio::error_code error;
-    std::vector<tcp::endpoint> endpoints;
-  };
-  const auto lookup = std::make_shared<Lookup>();
-  try {
-    std::thread([lookup, target] {
-      asio::io_context io;
-      tcp::resolver resolver(io);
-      asio::error_code error;
-      const auto results = resolver.resolve(target.host, std::to_string(target.port),
-                                            tcp::resolver::numeric_service, error);
-      std::vector<tcp::endpoint> endpoints;
-      for (const auto& entry : results) endpoints.push_back(entry.endpoint());
-      const std::lock_guard lock(lookup->mutex);
-      lookup->error = error;
-      lookup->endpoints = std::move(endpoints);
-      lookup->done = true;
-      lookup->finished.notify_one();
-    }).detach();
-  } catch (const std::system_error& e) {
-    return fail("lookup " + target.host + ": " + e.code().message());
-  }
-
-  std::unique_lock lock(lookup->mutex);
-  if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; })) {
-    return fail("lookup " + target.host + ": " + asio::error_code(asio::error::timed_out).message());
-  }
-  if (lookup->error) return fail("lookup " + target.host + ": " + lookup->error.message());
-  if (lookup->endpoints.empty()) return fail("lookup " + target.host + ": no addresses");
-  return std::move(lookup->endpoints);
-}
-
-// One connection attempt to `endpoint` that gives up at `until`.
-asio::error_code connectUntil(asio::io_context& io, tcp::socket& socket, const tcp::endpoint& endpoint,
-                              Clock::time_point until) {
-  asio::error_code result;
-  bool connectDone = false;
-  bool timedOut = false;
-  asio::steady_timer timer(io, until);
-  socket.async_connect(endpoint, [&](const asio::error_code& error) {
-    result = error;
-    connectDone = true;
-    timer.cancel();
-  });
-  timer.async_wait([&](const asio::error_code& error) {
-    if (error || connectDone) return;
-    timedOut = true;
-    asio::error_code ignored;
-    socket.close(ignored);
-  });
-  io.restart();
-  io.run();
-  return timedOut ? asio::error_code(asio::error::timed_out) : result;
-}
-
-// Connects `socket` to the first of `endpoints` that accepts before `deadline`.
-asio::error_code connectBefore(asio::io_context& io, tcp::socket& socket, const std::vector<tcp::endpoint>& endpoints,
-                               Clock::time_point deadline) {
-  asio::error_code error = asio::error::timed_out;
-  for (std::size_t i = 0; i < endpoints.size(); ++i) {
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) return asio::error::timed_out;
-    const auto share = (deadline - now) / static_cast<long>(endpoints.size() - i);
-    error = connectUntil(io, socket, endpoints[i], now + share);
-    if (!error) return error;
-    asio::error_code ignored;
-    socket.close(ignored);
-  }
-  return error;
-}
-
-}  // namespace
 
 bool checkServerStatus(const std::string& ip, std::int64_t port) {
   const std::string address = ip + ":" + std::to_string(port);
-  const Clock::time_point deadline = Clock::now() + probeTimeout;
+  const SteadyDeadline deadline = std::chrono::steady_clock::now() + probeTimeout;
   const auto connectFailed = [&address](const std::string& reason) {
     printDiagnosticLine("Sunucuya bağlanılamadı (" + address + "): " + reason);
     return false;
@@ -117,7 +20,7 @@ bool checkServerStatus(const std::string& ip, std::int64_t port) {
   if (!endpoints) return connectFailed(endpoints.error().message);
 
   asio::io_context io;
-  tcp::socket socket(io);
+  asio::ip::tcp::socket socket(io);
   if (const asio::error_code error = connectBefore(io, socket, *endpoints, deadline)) {
     return connectFailed(error.message());
   }

@@ -5,6 +5,7 @@
 #include <future>
 #include <string>
 
+#include "probe/tcp_connect.h"
 #include "support/loopback.h"
 
 namespace zentaria {
@@ -47,6 +48,16 @@ TEST(ServerProbe, SendsExactlyThePacketOnOneConnection) {
   ASSERT_EQ(received.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(received.get(), std::string("\xAA\x55\x01\x11\x12\x55\xAA", 7));
   EXPECT_FALSE(server.hasPendingConnection(milliseconds(200)));
+}
+
+// Success means the packet was handed to the network, not that the server read it.
+TEST(ServerProbe, ServerThatClosesAtOnceCountsAsUp) {
+  test::LoopbackListener server;
+  auto closed = std::async(std::launch::async, [&] { server.acceptAndClose(); });
+  const ProbeRun run = probe("127.0.0.1", server.port());
+  EXPECT_TRUE(run.up);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(closed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 TEST(ServerProbe, ReachesServerByHostName) {
@@ -109,6 +120,39 @@ TEST(ServerProbe, PortsNoTcpPortCanBeFail) {
     EXPECT_FALSE(run.up) << c.port;
     EXPECT_EQ(run.output, "Sunucuya bağlanılamadı (127.0.0.1:" + std::to_string(c.port) + "): " + c.reason + "\n");
   }
+}
+
+// A name with several addresses: an unanswered first address must leave time for the next one.
+TEST(TcpConnect, UnansweredAddressLeavesTimeForTheNext) {
+  test::LoopbackListener silent;
+  silent.stopAnswering();
+  test::LoopbackListener server;
+  const auto loopback = asio::ip::make_address("127.0.0.1");
+  const std::vector<asio::ip::tcp::endpoint> endpoints{{loopback, silent.port()}, {loopback, server.port()}};
+
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  const auto start = Clock::now();
+  const asio::error_code error = connectBefore(io, socket, endpoints, start + probeTimeout);
+  const auto took = Clock::now() - start;
+  EXPECT_FALSE(error) << error.message();
+  EXPECT_EQ(socket.remote_endpoint().port(), server.port());
+  // The first attempt gets half of the time, not all of it.
+  EXPECT_GE(took, probeTimeout / 2 - milliseconds(100));
+  EXPECT_LT(took, probeTimeout);
+}
+
+TEST(TcpConnect, FirstAcceptingAddressWins) {
+  test::LoopbackListener first;
+  test::LoopbackListener second;
+  const auto loopback = asio::ip::make_address("127.0.0.1");
+  const std::vector<asio::ip::tcp::endpoint> endpoints{
+      {loopback, test::closedPort()}, {loopback, first.port()}, {loopback, second.port()}};
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  EXPECT_FALSE(connectBefore(io, socket, endpoints, Clock::now() + probeTimeout));
+  EXPECT_EQ(socket.remote_endpoint().port(), first.port());
+  EXPECT_FALSE(second.hasPendingConnection(milliseconds(200)));
 }
 
 TEST(ServerProbe, UnknownHostFails) {

@@ -28,6 +28,8 @@ std::string LoopbackListener::acceptAndReadAll() {
   return bytes;
 }
 
+void LoopbackListener::acceptAndClose() { acceptor_.accept().close(); }
+
 bool LoopbackListener::hasPendingConnection(std::chrono::milliseconds wait) {
   acceptor_.non_blocking(true);
   const auto until = std::chrono::steady_clock::now() + wait;

@@ -19,6 +19,9 @@ class LoopbackListener {
   // Accepts one connection and reads from it until the peer closes; returns every byte read.
   std::string acceptAndReadAll();
 
+  // Accepts one connection and closes it at once without reading.
+  void acceptAndClose();
+
   // Whether a further connection is waiting to be accepted within `wait`.
   bool hasPendingConnection(std::chrono::milliseconds wait);
 
