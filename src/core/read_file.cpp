@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/native_path.h"
+
 namespace zentaria {
 namespace {
 
@@ -13,7 +15,7 @@ std::string systemMessage(int error) { return std::generic_category().message(er
 }  // namespace
 
 Result<std::string> readWholeFile(const std::string& path) {
-  const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
+  const std::filesystem::path fsPath = nativePath(path);
   errno = 0;
   std::ifstream in(fsPath, std::ios::binary);
   if (!in) return fail("open " + path + ": " + systemMessage(errno != 0 ? errno : ENOENT));

@@ -1,0 +1,329 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#ifndef _WIN32
+#include <csignal>
+#endif
+
+namespace zentaria {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int maxRequestsPerChain = 10;
+constexpr long bufferSize = 32 * 1024;
+
+void initialiseOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+#ifndef _WIN32
+    // A peer that closes while a request is written must fail that request, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+  });
+}
+
+std::string_view standardReason(long status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 410: return "Gone";
+    case 416: return "Range Not Satisfiable";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "";
+  }
+}
+
+bool isFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view trimHeader(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+// An absolute http or https address, taken apart.
+struct Target {
+  std::string scheme;
+  std::string host;
+  int port = 0;
+};
+
+class Url {
+ public:
+  Url() : handle_(curl_url()) {}
+  ~Url() { curl_url_cleanup(handle_); }
+  Url(const Url&) = delete;
+  Url& operator=(const Url&) = delete;
+
+  bool set(const std::string& text) { return curl_url_set(handle_, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK; }
+
+  std::string get(CURLUPart part, unsigned flags = 0) const {
+    char* text = nullptr;
+    if (curl_url_get(handle_, part, &text, flags) != CURLUE_OK) return {};
+    std::string result(text);
+    curl_free(text);
+    return result;
+  }
+
+ private:
+  CURLU* handle_;
+};
+
+Result<Target> parseTarget(const std::string& url) {
+  Url parsed;
+  if (!parsed.set(url)) return fail("unsupported URL \"" + url + "\": not an absolute http or https URL");
+  Target target{parsed.get(CURLUPART_SCHEME), parsed.get(CURLUPART_HOST),
+                std::atoi(parsed.get(CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str())};
+  if (target.scheme != "http" && target.scheme != "https") {
+    return fail("unsupported protocol scheme \"" + target.scheme + "\" in \"" + url + "\"");
+  }
+  return target;
+}
+
+// `location` resolved against `base`.
+Result<std::string> resolveLocation(const std::string& base, const std::string& location) {
+  Url url;
+  if (!url.set(base) || !url.set(location)) return fail("invalid redirect location \"" + location + "\"");
+  return url.get(CURLUPART_URL);
+}
+
+}  // namespace
+
+struct HttpClient::Transfer {
+  HttpClientOptions options;
+  ProxyEnvironment proxies;
+  CURL* curl = nullptr;
+  curl_slist* resolve = nullptr;
+  char errorText[CURL_ERROR_SIZE] = {};
+  std::atomic<bool> cancelled{false};
+
+  // The state of the request in flight; reset by startRequest().
+  ResponseSink* sink = nullptr;
+  long status = 0;
+  std::string reason;
+  std::string location;
+  bool redirecting = false;
+  bool begun = false;
+  std::optional<Error> sinkError;
+  std::optional<Clock::time_point> handshakeStartedAt;
+  bool handshakeTimedOut = false;
+
+  void startRequest(ResponseSink& target) {
+    sink = &target;
+    status = 0;
+    reason.clear();
+    location.clear();
+    redirecting = false;
+    begun = false;
+    sinkError.reset();
+    handshakeStartedAt.reset();
+    handshakeTimedOut = false;
+    errorText[0] = '\0';
+  }
+
+  bool begin() {
+    begun = true;
+    const std::string_view phrase = reason.empty() ? standardReason(status) : std::string_view(reason);
+    std::string text = std::to_string(status);
+    if (!phrase.empty()) text.append(" ").append(phrase);
+    if (Status started = sink->begin(ResponseHead{status, std::move(text)}); !started) {
+      sinkError = std::move(started.error());
+      return false;
+    }
+    return true;
+  }
+
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& self = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    if (self.begun) return length;  // trailers after the body
+    const std::string_view line = trimHeader(std::string_view(data, length));
+
+    if (line.starts_with("HTTP/")) {  // a new response: an interim one, a redirect or the final one
+      const std::size_t space = line.find(' ');
+      const std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+      self.status = std::atol(std::string(rest.substr(0, 3)).c_str());
+      self.reason = rest.size() > 4 ? std::string(trimHeader(rest.substr(4))) : std::string();
+      self.location.clear();
+      return length;
+    }
+    if (line.empty()) {  // the end of one response's headers
+      if (self.status >= 100 && self.status < 200) return length;
+      if (isFollowedRedirect(self.status) && !self.location.empty()) {
+        self.redirecting = true;
+        return length;
+      }
+      return self.begin() ? length : 0;
+    }
+    if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+      if (equalsIgnoringCase(trimHeader(line.substr(0, colon)), "location")) {
+        self.location = std::string(trimHeader(line.substr(colon + 1)));
+      }
+    }
+    return length;
+  }
+
+  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& self = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    if (self.redirecting) return length;  // the body of a redirect is not the answer
+    if (!self.begun && !self.begin()) return 0;
+    if (Status written = self.sink->write(std::string_view(data, length)); !written) {
+      self.sinkError = std::move(written.error());
+      return 0;
+    }
+    return length;
+  }
+
+  static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& self = *static_cast<Transfer*>(user);
+    if (self.cancelled.load(std::memory_order_relaxed)) return 1;
+    if (self.handshakeStartedAt && Clock::now() - *self.handshakeStartedAt > self.options.tlsHandshakeTimeout) {
+      self.handshakeTimedOut = true;
+      return 1;
+    }
+    return 0;
+  }
+
+  // Times each TLS handshake on its own: the connect timeout covers it only together with the
+  // name lookup and the TCP connection.
+  static void onTlsEvent(const SSL* ssl, int where, int) {
+    auto* self = static_cast<Transfer*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    if (self == nullptr) return;
+    if ((where & SSL_CB_HANDSHAKE_START) != 0) self->handshakeStartedAt = Clock::now();
+    if ((where & SSL_CB_HANDSHAKE_DONE) != 0) self->handshakeStartedAt.reset();
+  }
+
+  static CURLcode onTlsContext(CURL*, void* context, void* user) {
+    auto* tls = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_app_data(tls, user);
+    SSL_CTX_set_info_callback(tls, &onTlsEvent);
+    return CURLE_OK;
+  }
+};
+
+HttpClient::HttpClient(HttpClientOptions options) : HttpClient(std::move(options), ProxyEnvironment()) {}
+
+HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies)
+    : transfer_(std::make_unique<Transfer>()) {
+  initialiseOnce();
+  Transfer& t = *transfer_;
+  t.options = std::move(options);
+  t.proxies = std::move(proxies);
+  t.curl = curl_easy_init();
+  CURL* c = t.curl;
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.errorText);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, to check every target
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.options.connectTimeout.count()));
+  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!t.options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, t.options.caFile.c_str());
+  for (const std::string& entry : t.options.resolve) t.resolve = curl_slist_append(t.resolve, entry.c_str());
+  if (t.resolve != nullptr) curl_easy_setopt(c, CURLOPT_RESOLVE, t.resolve);
+  curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onTlsContext);
+  curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &t);
+  // Proxies come from ProxyEnvironment alone: an explicit (possibly empty) proxy and an empty
+  // exemption list keep curl from reading the environment itself.
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, bufferSize);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+}
+
+HttpClient::~HttpClient() {
+  curl_easy_cleanup(transfer_->curl);
+  curl_slist_free_all(transfer_->resolve);
+}
+
+void HttpClient::cancel() { transfer_->cancelled.store(true, std::memory_order_relaxed); }
+
+Status HttpClient::get(const std::string& url, ResponseSink& sink) {
+  Transfer& t = *transfer_;
+  if (t.curl == nullptr) return fail("cannot start an HTTP transfer");
+  std::string current = url;
+  for (int request = 1;; ++request) {
+    if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
+    const auto target = parseTarget(current);
+    if (!target) return std::unexpected(target.error());
+
+    t.startRequest(sink);
+    const std::string proxy = t.proxies.proxyFor(target->scheme, target->host, target->port);
+    curl_easy_setopt(t.curl, CURLOPT_URL, current.c_str());
+    curl_easy_setopt(t.curl, CURLOPT_PROXY, proxy.c_str());
+    const CURLcode code = curl_easy_perform(t.curl);
+
+    if (t.sinkError) return std::unexpected(std::move(*t.sinkError));
+    if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
+    if (t.handshakeTimedOut) {
+      return fail("TLS handshake timed out after " + std::to_string(t.options.tlsHandshakeTimeout.count()) + " ms");
+    }
+    if (code != CURLE_OK) return fail(t.errorText[0] != '\0' ? t.errorText : curl_easy_strerror(code));
+    if (!t.redirecting) {
+      if (!t.begun && !t.begin()) return std::unexpected(std::move(*t.sinkError));
+      return {};
+    }
+    if (request == maxRequestsPerChain) {
+      return fail("stopped after " + std::to_string(maxRequestsPerChain) + " requests: too many redirects");
+    }
+    auto next = resolveLocation(current, t.location);
+    if (!next) return std::unexpected(next.error());
+    current = std::move(*next);
+  }
+}
+
+}  // namespace zentaria

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "net/proxy_env.h"
+
+namespace zentaria {
+
+// The status of the final response of a request.
+struct ResponseHead {
+  long status = 0;
+  std::string statusText;  // code and reason phrase, "404 Not Found"; the standard phrase when the
+                           // response carries none (HTTP/2)
+};
+
+// Where a response goes. Both calls come from the thread that called HttpClient::get.
+class ResponseSink {
+ public:
+  virtual ~ResponseSink() = default;
+  // Called exactly once per successful exchange, when the final response's headers are complete
+  // and before any body byte. A failure ends the transfer; get() then returns that error.
+  virtual Status begin(const ResponseHead& head) = 0;
+  // The body's bytes in order, already decoded when the server sent them gzip-encoded. A failure
+  // ends the transfer; get() then returns that error.
+  virtual Status write(std::string_view bytes) = 0;
+};
+
+struct HttpClientOptions {
+  // The PEM file of trusted certificates to use instead of the default bundle. Empty: the
+  // system's trusted roots. For tests, which serve https with a certificate they made.
+  std::string caFile;
+  // Fixed addresses for host names, each "HOST:PORT:ADDRESS", looked up before the system
+  // resolver. For tests, which must reach made-up host names on loopback without a DNS query.
+  std::vector<std::string> resolve;
+  std::chrono::milliseconds connectTimeout{30'000};       // name resolution, TCP and TLS together
+  std::chrono::milliseconds tlsHandshakeTimeout{10'000};  // the TLS handshake alone
+};
+
+// HTTP GET over http and https with the launcher's one set of client rules:
+//  - no limit on a request as a whole; a connection attempt gives up after 30 s and a TLS
+//    handshake after 10 s;
+//  - redirects (301, 302, 303, 307, 308) followed up to ten requests in one chain; each address,
+//    the first and every redirect target, must be absolute http or https;
+//  - the proxy chosen per request by ProxyEnvironment, nothing else;
+//  - "Accept-Encoding: gzip" offered and a gzip answer decoded; no other header of our own;
+//  - server certificates verified against the system's trusted roots and the host name.
+// Connections are kept and reused between requests of one client.
+//
+// get() is called from one thread at a time; cancel() from any thread.
+class HttpClient {
+ public:
+  explicit HttpClient(HttpClientOptions options = {});
+  HttpClient(HttpClientOptions options, ProxyEnvironment proxies);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Fetches `url` into `sink`. Fails with the sink's own error, or with the transport's message
+  // ("Failed to connect to ...", "unsupported protocol scheme \"file\"", "stopped after 10
+  // requests: too many redirects", "TLS handshake timed out", ...). A failure after begin() means
+  // the body broke off.
+  Status get(const std::string& url, ResponseSink& sink);
+
+  // Makes the transfer in flight, and every later one, fail at once with "transfer cancelled".
+  void cancel();
+
+ private:
+  struct Transfer;
+  std::unique_ptr<Transfer> transfer_;
+};
+
+}  // namespace zentaria

@@ -1,0 +1,86 @@
+#include "updater/download.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "core/file_writer.h"
+#include "core/native_path.h"
+#include "updater/sha256.h"
+
+namespace zentaria {
+namespace {
+
+std::string utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Writes a 200 answer's body to the file, hashing it on the way; refuses any other answer
+// before the file system is touched.
+class DownloadSink final : public ResponseSink {
+ public:
+  explicit DownloadSink(const std::string& path) : path_(path) {}
+
+  Status begin(const ResponseHead& head) override {
+    begun_ = true;
+    if (head.status != 200) return ownFailure("sunucu hatası: " + head.statusText);
+
+    const std::filesystem::path parent = nativePath(path_).parent_path();
+    if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
+      return ownFailure("klasör oluşturulamadı: mkdir " + utf8(parent) + ": " + error.message());
+    }
+    auto file = FileWriter::create(path_);
+    if (!file) return ownFailure("dosya oluşturulamadı: " + file.error().message);
+    file_.emplace(std::move(*file));
+    return {};
+  }
+
+  Status write(std::string_view bytes) override {
+    if (Status written = file_->write(bytes); !written) return ownFailure("yazma hatası: " + written.error().message);
+    digest_.update(bytes);
+    size_ += bytes.size();
+    return {};
+  }
+
+  // The outcome once the transfer has ended with `transfer`.
+  Result<std::string> finish(Status transfer) {
+    if (!transfer) {
+      if (failedHere_) return std::unexpected(std::move(transfer.error()));
+      return fail((begun_ ? "yazma hatası: " : "indirme hatası: ") + transfer.error().message);
+    }
+    if (Status closed = file_->close(); !closed) return fail("yazma hatası: " + closed.error().message);
+    if (size_ == 0) return fail("dosya indirilemedi (0 byte yazıldı)");
+    if (!digest_.ok()) return fail("yazma hatası: SHA-256 computation failed");
+    return digest_.hexDigest();
+  }
+
+ private:
+  Status ownFailure(std::string message) {
+    failedHere_ = true;
+    return fail(std::move(message));
+  }
+
+  const std::string& path_;
+  std::optional<FileWriter> file_;
+  Sha256 digest_;
+  std::uint64_t size_ = 0;
+  bool begun_ = false;
+  bool failedHere_ = false;
+};
+
+}  // namespace
+
+Result<std::string> downloadFile(HttpClient& client, const std::string& fileURL, const std::string& filePath) {
+  DownloadSink sink(filePath);
+  return sink.finish(client.get(fileURL, sink));
+}
+
+Status downloadFile(const std::string& fileURL, const std::string& filePath) {
+  HttpClient client;
+  const auto digest = downloadFile(client, fileURL, filePath);
+  if (!digest) return std::unexpected(digest.error());
+  return {};
+}
+
+}  // namespace zentaria

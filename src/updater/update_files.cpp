@@ -1,0 +1,89 @@
+#include "updater/update_files.h"
+
+#include <filesystem>
+#include <string>
+
+#include "core/native_path.h"
+#include "settings/launcher_settings.h"
+#include "updater/download.h"
+#include "updater/file_digest.h"
+#include "updater/game_path.h"
+#include "updater/manifest.h"
+
+namespace zentaria {
+namespace {
+
+// Collects a whole response body, whatever its status.
+class BodySink final : public ResponseSink {
+ public:
+  std::string body;
+  bool begun = false;
+
+  Status begin(const ResponseHead&) override {
+    begun = true;
+    return {};
+  }
+  Status write(std::string_view bytes) override {
+    body.append(bytes);
+    return {};
+  }
+};
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+Result<FileList> fetchFileList(HttpClient& client) {
+  const auto url = getServerFileListURL();
+  if (!url) return std::unexpected(url.error());
+  BodySink sink;
+  if (Status fetched = client.get(*url, sink); !fetched) {
+    return fail((sink.begun ? "filelist JSON hatası: " : "filelist alınamadı: ") + fetched.error().message);
+  }
+  return decodeFileList(sink.body);
+}
+
+}  // namespace
+
+Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client) {
+  const auto list = fetchFileList(client);
+  if (!list) return std::unexpected(list.error());
+
+  const std::size_t n = list->Files.size();
+  const auto report = [progress, n](std::size_t done) {
+    if (progress != nullptr) progress->setValue(static_cast<double>(done) / static_cast<double>(n));
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const FileEntry& entry = list->Files[i];
+    const auto failed = [&entry](const std::string& cause) {
+      return fail("indirme hatası (" + entry.Name + "): " + cause);
+    };
+    report(i);
+    statusLabel.setText("Kontrol ediliyor: " + entry.Name);
+    if (Status allowed = checkGamePath(entry.Path); !allowed) return failed(allowed.error().message);
+
+    if (computeFileHash(entry.Path) == entry.SHA256) {
+      statusLabel.setText("Güncel: " + entry.Name);
+      continue;
+    }
+    statusLabel.setText("İndiriliyor: " + entry.Name);
+    const auto digest = downloadFile(client, entry.URL, entry.Path);
+    if (!digest) return failed(digest.error().message);
+    if (!entry.SHA256.empty() && !equalIgnoringCase(*digest, entry.SHA256)) {
+      std::error_code ignored;
+      std::filesystem::remove(nativePath(entry.Path), ignored);
+      return failed("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: " + entry.Path);
+    }
+    report(i + 1);
+  }
+  if (progress != nullptr) progress->setValue(1.0);
+  return {};
+}
+
+Status updateFiles(ProgressSink* progress, StatusSink& statusLabel) {
+  HttpClient client;
+  return updateFiles(progress, statusLabel, client);
+}
+
+}  // namespace zentaria

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/error.h"
+#include "net/http_client.h"
+#include "updater/sinks.h"
+
+namespace zentaria {
+
+// Brings the game files in the working directory up to date with the update server named by
+// launcher.ini: fetches BaseURL + "/filelist.json" and, entry by entry in manifest order, hashes
+// the local file and downloads it when its digest differs from the manifest's (compared exactly,
+// so an upper-case digest downloads every time), verifying a download against a non-empty digest
+// without regard to letter case and deleting it on a mismatch. Files that are not listed are
+// never touched. The first failure stops the sync; files already downloaded stay.
+//
+// Reports on `statusLabel` "Kontrol ediliyor: NAME", then "Güncel: NAME" or "İndiriliyor: NAME",
+// and on `progress`, when there is one, i / n before entry i and (i + 1) / n after a download,
+// then 1 at the end. Writes no final text of its own.
+//
+// Fails with the settings error unchanged, "filelist alınamadı: " + cause (no manifest response),
+// "filelist JSON hatası: " + cause (a body that is not a manifest, whatever the status), or
+// "indirme hatası (NAME): " + cause (a refused path, a failed download, a digest mismatch).
+//
+// Runs on the calling thread (never the GUI thread); all requests go through `client`, whose
+// cancel() stops the sync.
+Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client);
+
+// The same with a client of its own.
+Status updateFiles(ProgressSink* progress, StatusSink& statusLabel);
+
+}  // namespace zentaria

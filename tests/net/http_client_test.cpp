@@ -1,0 +1,345 @@
+#include "net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "support/http_server.h"
+#include "support/loopback.h"
+#include "support/recording_sinks.h"
+#include "support/temp_dir.h"
+
+namespace zentaria {
+namespace {
+
+using test::RecordingResponse;
+
+ProxyEnvironment noProxies() {
+  return ProxyEnvironment([](const std::string&) { return std::optional<std::string>(); });
+}
+
+// A server that redirects /hop/N to /hop/N-1 and answers /hop/0, counting requests.
+class RedirectServer {
+ public:
+  RedirectServer() {
+    http.server().Get(R"(/hop/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+      ++requests;
+      const int n = std::stoi(request.matches[1]);
+      if (n == 0) {
+        response.set_content("arrived", "application/octet-stream");
+      } else {
+        response.set_redirect("/hop/" + std::to_string(n - 1), n % 2 == 0 ? 302 : 307);
+        response.set_content("redirect body", "text/plain");
+      }
+    });
+    http.server().Get("/relative/start", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 301;
+      response.set_header("Location", "../hop/0");
+    });
+    http.server().Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect("file:///etc/passwd");
+    });
+    http.server().Get("/to-ftp", [](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect("ftp://127.0.0.1/x");
+    });
+    http.start();
+  }
+  test::HttpServer http;
+  std::atomic<int> requests{0};
+};
+
+TEST(HttpClient, FollowsNineRedirectsAndRefusesTheTenth) {
+  RedirectServer server;
+  HttpClient client({}, noProxies());
+
+  RecordingResponse nine;
+  ASSERT_TRUE(client.get(server.http.url("/hop/9"), nine).has_value());
+  EXPECT_EQ(server.requests, 10);
+  EXPECT_EQ(nine.begins, 1);
+  EXPECT_EQ(nine.head->statusText, "200 OK");
+  EXPECT_EQ(nine.body, "arrived");  // the redirects' own bodies are not part of the answer
+
+  server.requests = 0;
+  RecordingResponse ten;
+  const Status refused = client.get(server.http.url("/hop/10"), ten);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "stopped after 10 requests: too many redirects");
+  EXPECT_EQ(server.requests, 10);
+  EXPECT_EQ(ten.begins, 0);
+}
+
+TEST(HttpClient, ResolvesRelativeRedirects) {
+  RedirectServer server;
+  HttpClient client({}, noProxies());
+  RecordingResponse response;
+  ASSERT_TRUE(client.get(server.http.url("/relative/start"), response).has_value());
+  EXPECT_EQ(response.body, "arrived");
+}
+
+TEST(HttpClient, OnlyHttpAndHttpsAreFetched) {
+  RedirectServer server;
+  HttpClient client({}, noProxies());
+  const struct {
+    std::string url;
+    std::string error;
+  } cases[] = {
+      {server.http.url("/to-file"), "unsupported protocol scheme \"file\" in \"file:///etc/passwd\""},
+      {server.http.url("/to-ftp"), "unsupported protocol scheme \"ftp\" in \"ftp://127.0.0.1/x\""},
+      {"file:///etc/passwd", "unsupported protocol scheme \"file\" in \"file:///etc/passwd\""},
+      {"data/file.dat", "unsupported URL \"data/file.dat\": not an absolute http or https URL"},
+      {"", "unsupported URL \"\": not an absolute http or https URL"},
+  };
+  for (const auto& c : cases) {
+    RecordingResponse response;
+    const Status result = client.get(c.url, response);
+    ASSERT_FALSE(result.has_value()) << c.url;
+    EXPECT_EQ(result.error().message, c.error);
+    EXPECT_EQ(response.begins, 0) << c.url;
+  }
+}
+
+TEST(HttpClient, StatusTextUsesServerPhraseOrStandardOne) {
+  test::HttpServer http;
+  http.server().Get("/teapot", [](const httplib::Request&, httplib::Response& r) { r.status = 418; });
+  http.server().Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.status = 204; });
+  http.start();
+  HttpClient client({}, noProxies());
+  for (const auto& [path, text] : std::map<std::string, std::string>{
+           {"/teapot", "418 I'm a teapot"}, {"/empty", "204 No Content"}, {"/missing", "404 Not Found"}}) {
+    RecordingResponse response;
+    ASSERT_TRUE(client.get(http.url(path), response).has_value()) << path;
+    EXPECT_EQ(response.begins, 1) << path;
+    EXPECT_EQ(response.head->statusText, text);
+  }
+}
+
+TEST(HttpClient, OffersGzipDecodesItAndSendsNoOtherHeaderOfItsOwn) {
+  const std::string content(100'000, 'z');
+  std::mutex mutex;
+  httplib::Headers seen;
+  test::HttpServer http;
+  http.server().Get("/file", [&](const httplib::Request& request, httplib::Response& response) {
+    {
+      const std::lock_guard lock(mutex);
+      seen = request.headers;
+    }
+    response.set_header("Content-Encoding", "gzip");
+    response.set_content(test::gzipped(content), "application/octet-stream");
+  });
+  http.start();
+
+  HttpClient client({}, noProxies());
+  RecordingResponse response;
+  ASSERT_TRUE(client.get(http.url("/file"), response).has_value());
+  EXPECT_EQ(response.body, content);
+
+  const std::lock_guard lock(mutex);
+  std::set<std::string> names;
+  for (const auto& [name, value] : seen) {
+    // The server adds pseudo-headers of its own for the connection's addresses.
+    if (!name.starts_with("REMOTE_") && !name.starts_with("LOCAL_")) names.insert(name);
+  }
+  EXPECT_EQ(seen.find("Accept-Encoding")->second, "gzip");
+  EXPECT_EQ(names, (std::set<std::string>{"Accept", "Accept-Encoding", "Host"}));
+}
+
+TEST(HttpClient, ReusesConnectionBetweenRequests) {
+  std::mutex mutex;
+  std::set<int> clientPorts;
+  test::HttpServer http;
+  http.server().Get("/x", [&](const httplib::Request& request, httplib::Response& response) {
+    const std::lock_guard lock(mutex);
+    clientPorts.insert(request.remote_port);
+    response.set_content("x", "application/octet-stream");
+  });
+  http.start();
+  HttpClient client({}, noProxies());
+  for (int i = 0; i < 3; ++i) {
+    RecordingResponse response;
+    ASSERT_TRUE(client.get(http.url("/x"), response).has_value());
+  }
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(clientPorts.size(), 1U);
+}
+
+TEST(HttpClient, ReportsConnectionFailure) {
+  HttpClient client({}, noProxies());
+  RecordingResponse response;
+  const std::uint16_t port = test::closedPort();
+  const Status result = client.get("http://127.0.0.1:" + std::to_string(port) + "/x", response);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message.starts_with("Failed to connect to 127.0.0.1 port " + std::to_string(port)))
+      << result.error().message;
+}
+
+TEST(HttpClient, CancelStopsTransferInFlight) {
+  std::atomic<bool> stop{false};
+  test::HttpServer http;
+  http.server().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1'000'000, "application/octet-stream",
+                                  [&](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                    sink.write("x", 1);
+                                    return !stop.load();
+                                  });
+  });
+  http.start();
+  HttpClient client({}, noProxies());
+  RecordingResponse response;
+  auto transfer = std::async(std::launch::async, [&] { return client.get(http.url("/slow"), response); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  client.cancel();
+  ASSERT_EQ(transfer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  stop = true;
+  const Status result = transfer.get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, "transfer cancelled");
+
+  RecordingResponse later;
+  EXPECT_EQ(client.get(http.url("/slow"), later).error().message, "transfer cancelled");
+  EXPECT_EQ(later.begins, 0);
+}
+
+// A proxy stand-in: answers whatever it is asked and records the request target.
+class RecordingProxy {
+ public:
+  RecordingProxy() {
+    http.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      const std::lock_guard lock(mutex);
+      targets.push_back(request.target);
+      response.set_content("via proxy", "application/octet-stream");
+    });
+    http.start();
+  }
+  std::vector<std::string> seen() {
+    const std::lock_guard lock(mutex);
+    return targets;
+  }
+  test::HttpServer http;
+  std::mutex mutex;
+  std::vector<std::string> targets;
+};
+
+ProxyEnvironment proxies(const std::map<std::string, std::string>& variables) {
+  return ProxyEnvironment([variables](const std::string& name) -> std::optional<std::string> {
+    const auto it = variables.find(name);
+    return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+}
+
+TEST(HttpClient, UsesProxyFromEnvironmentRules) {
+  RecordingProxy proxy;
+  test::HttpServer origin;
+  origin.server().Get("/x", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("direct", "application/octet-stream");
+  });
+  origin.start();
+  const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy.http.port());
+  // updates.test is never looked up in DNS: the direct case reaches the origin through a fixed address.
+  HttpClientOptions options;
+  options.resolve = {"updates.test:" + std::to_string(origin.port()) + ":127.0.0.1"};
+  const std::string remote = "http://updates.test:" + std::to_string(origin.port()) + "/x";
+
+  {
+    HttpClient client(options, proxies({{"HTTP_PROXY", proxyAddress}}));
+    RecordingResponse response;
+    ASSERT_TRUE(client.get(remote, response).has_value());
+    EXPECT_EQ(response.body, "via proxy");
+    EXPECT_EQ(proxy.seen(), std::vector<std::string>{remote});
+  }
+  {
+    HttpClient client(options, proxies({{"http_proxy", proxyAddress}, {"no_proxy", "updates.test"}}));
+    RecordingResponse response;
+    ASSERT_TRUE(client.get(remote, response).has_value());
+    EXPECT_EQ(response.body, "direct");
+  }
+  {
+    HttpClient client(options, proxies({{"HTTP_PROXY", proxyAddress}}));
+    RecordingResponse response;
+    ASSERT_TRUE(client.get(origin.url("/x"), response).has_value());
+    EXPECT_EQ(response.body, "direct");  // loopback is never proxied
+  }
+  {
+    // The environment's own variables are not read behind the rules' back.
+    ::setenv("http_proxy", proxyAddress.c_str(), 1);
+    ::setenv("HTTP_PROXY", proxyAddress.c_str(), 1);
+    HttpClient client(options, noProxies());
+    RecordingResponse response;
+    const Status result = client.get(remote, response);
+    ::unsetenv("http_proxy");
+    ::unsetenv("HTTP_PROXY");
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(response.body, "direct");
+  }
+  EXPECT_EQ(proxy.seen().size(), 1U);
+}
+
+class HttpsTest : public testing::Test {
+ protected:
+  HttpsTest() : certificates(test::makeTestCertificates(dir.path().string(), "updates.test", "")) {}
+  test::TempDir dir;
+  test::TestCertificates certificates;
+};
+
+TEST_F(HttpsTest, VerifiesCertificateAndHostName) {
+  test::HttpServer https(certificates.certificateFile, certificates.keyFile);
+  https.server().Get("/x", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("secret", "application/octet-stream");
+  });
+  https.start();
+  const std::string port = std::to_string(https.port());
+  const std::string byName = "https://updates.test:" + port + "/x";
+
+  HttpClientOptions systemRoots;
+  systemRoots.resolve = {"updates.test:" + port + ":127.0.0.1"};
+  HttpClientOptions testRoot = systemRoots;
+  testRoot.caFile = certificates.caFile;
+
+  {
+    HttpClient client(systemRoots, noProxies());
+    RecordingResponse response;
+    const Status result = client.get(byName, response);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_NE(result.error().message.find("certificate"), std::string::npos) << result.error().message;
+    EXPECT_EQ(response.begins, 0);
+  }
+  {
+    HttpClient client(testRoot, noProxies());
+    RecordingResponse response;
+    const Status result = client.get(byName, response);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(response.body, "secret");
+  }
+  {
+    // The certificate names updates.test, not 127.0.0.1.
+    HttpClient client(testRoot, noProxies());
+    RecordingResponse response;
+    const Status result = client.get(https.url("/x"), response);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_NE(result.error().message.find("127.0.0.1"), std::string::npos) << result.error().message;
+    EXPECT_EQ(response.begins, 0);
+  }
+}
+
+TEST(HttpClient, TlsHandshakeHasItsOwnTimeout) {
+  test::LoopbackListener silent;  // accepts TCP connections, never answers the TLS hello
+  HttpClientOptions options;
+  options.tlsHandshakeTimeout = std::chrono::milliseconds(1500);
+  HttpClient client(options, noProxies());
+  RecordingResponse response;
+  const auto start = std::chrono::steady_clock::now();
+  const Status result = client.get("https://127.0.0.1:" + std::to_string(silent.port()) + "/", response);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, "TLS handshake timed out after 1500 ms");
+  EXPECT_GE(took, std::chrono::milliseconds(1400));
+  EXPECT_LT(took, std::chrono::seconds(20));  // not the 30 s connection timeout; catches a hang
+}
+
+}  // namespace
+}  // namespace zentaria

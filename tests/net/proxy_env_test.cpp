@@ -1,0 +1,84 @@
+#include "net/proxy_env.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace zentaria {
+namespace {
+
+ProxyEnvironment environment(std::map<std::string, std::string> variables) {
+  return ProxyEnvironment([variables](const std::string& name) -> std::optional<std::string> {
+    const auto it = variables.find(name);
+    return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+}
+
+TEST(ProxyEnvironment, ChoosesProxyPerScheme) {
+  const auto env = environment({{"HTTP_PROXY", "http://proxy:3128"}, {"https_proxy", "secure:8443"}});
+  EXPECT_EQ(env.proxyFor("http", "updates.test", 80), "http://proxy:3128");
+  EXPECT_EQ(env.proxyFor("https", "updates.test", 443), "http://secure:8443");  // no scheme: http proxy
+  EXPECT_EQ(environment({}).proxyFor("http", "updates.test", 80), "");
+  EXPECT_EQ(environment({{"HTTPS_PROXY", "p:1"}}).proxyFor("http", "updates.test", 80), "");
+}
+
+TEST(ProxyEnvironment, UpperCaseWinsAndEmptyMeansUnset) {
+  EXPECT_EQ(environment({{"HTTP_PROXY", "http://upper:1"}, {"http_proxy", "http://lower:2"}})
+                .proxyFor("http", "h.test", 80),
+            "http://upper:1");
+  EXPECT_EQ(environment({{"HTTP_PROXY", ""}, {"http_proxy", "http://lower:2"}}).proxyFor("http", "h.test", 80),
+            "http://lower:2");
+  EXPECT_EQ(environment({{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", ""}, {"no_proxy", "h.test"}})
+                .proxyFor("http", "h.test", 80),
+            "");
+}
+
+TEST(ProxyEnvironment, LoopbackIsNeverProxied) {
+  const auto env = environment({{"HTTP_PROXY", "http://p:1"}, {"HTTPS_PROXY", "http://p:1"}});
+  for (const char* host : {"localhost", "LOCALHOST", "127.0.0.1", "127.8.9.10", "::1", "[::1]"}) {
+    EXPECT_EQ(env.proxyFor("http", host, 80), "") << host;
+    EXPECT_EQ(env.proxyFor("https", host, 443), "") << host;
+  }
+  EXPECT_EQ(env.proxyFor("http", "localhost.example", 80), "http://p:1");
+}
+
+TEST(ProxyEnvironment, NoProxyEntries) {
+  const struct {
+    const char* noProxy;
+    const char* host;
+    int port;
+    bool direct;
+  } cases[] = {
+      {"*", "anything.example", 80, true},
+      {"updates.test", "updates.test", 80, true},
+      {"updates.test", "UPDATES.test", 80, true},
+      {"updates.test", "cdn.updates.test", 80, true},
+      {"updates.test", "notupdates.test", 80, false},
+      {".updates.test", "updates.test", 80, true},
+      {".updates.test", "a.b.updates.test", 80, true},
+      {"*.updates.test", "a.updates.test", 80, true},
+      {"other.test, updates.test ,x", "updates.test", 80, true},
+      {"other.test", "updates.test", 80, false},
+      {"updates.test:8080", "updates.test", 8080, true},
+      {"updates.test:8080", "updates.test", 80, false},
+      {"10.1.2.3", "10.1.2.3", 80, true},
+      {"10.1.2.3", "10.1.2.4", 80, false},
+      {"10.0.0.0/8", "10.200.1.1", 80, true},
+      {"10.0.0.0/8", "11.0.0.1", 80, false},
+      {"10.0.0.0/8", "ten.example", 80, false},
+      {"fd00::/8", "[fd12::1]", 80, true},
+      {"fd00::/8", "fe80::1", 80, false},
+      {"[fd00::1]:80", "[fd00::1]", 80, true},
+      {"[fd00::1]:80", "[fd00::1]", 81, false},
+      {",, ,", "updates.test", 80, false},
+      {".", "updates.test.", 80, false},
+  };
+  for (const auto& c : cases) {
+    const auto env = environment({{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", c.noProxy}});
+    EXPECT_EQ(env.proxyFor("http", c.host, c.port), c.direct ? "" : "http://p:1")
+        << "NO_PROXY=" << c.noProxy << " host " << c.host << ":" << c.port;
+  }
+}
+
+}  // namespace
+}  // namespace zentaria

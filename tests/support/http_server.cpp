@@ -1,0 +1,79 @@
+#include "support/http_server.h"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace zentaria::test {
+
+HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {}
+
+HttpServer::HttpServer(const std::string& certificateFile, const std::string& keyFile)
+    : server_(std::make_unique<httplib::SSLServer>(certificateFile.c_str(), keyFile.c_str())), tls_(true) {
+  if (!server_->is_valid()) throw std::runtime_error("cannot load the test certificate");
+}
+
+HttpServer::~HttpServer() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void HttpServer::start() {
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("cannot bind a test server");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server_->is_running()) {
+    if (std::chrono::steady_clock::now() > until) throw std::runtime_error("test server did not start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string HttpServer::url(const std::string& path) const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+TestCertificates makeTestCertificates(const std::string& directory, const std::string& dnsName,
+                                      const std::string& ipAddress) {
+  const std::string d = "'" + directory + "'";
+  std::string names = "subjectAltName=DNS:" + dnsName;
+  if (!ipAddress.empty()) names += ",IP:" + ipAddress;
+  {
+    std::ofstream extensions(directory + "/server.ext");
+    extensions << names << "\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
+               << "extendedKeyUsage=serverAuth\n";
+  }
+  const std::string script =
+      "set -e; cd " + d + "; exec 2>openssl.log;"
+      " openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=Zentaria-Test-CA"
+      " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign >/dev/null;"
+      " openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=" + dnsName + " >/dev/null;"
+      " openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
+      " -extfile server.ext >/dev/null";
+  if (std::system(("sh -c \"" + script + "\"").c_str()) != 0) {
+    throw std::runtime_error("openssl could not make the test certificates; see " + directory + "/openssl.log");
+  }
+  return {directory + "/ca.pem", directory + "/server.pem", directory + "/server.key"};
+}
+
+std::string gzipped(std::string_view data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::string out(deflateBound(&stream, data.size()) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+}  // namespace zentaria::test

@@ -1,0 +1,173 @@
+#include "updater/download.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/http_server.h"
+#include "support/read_only.h"
+#include "support/temp_dir.h"
+#include "updater/file_digest.h"
+
+namespace zentaria {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// The update server's answers that downloads meet.
+class DownloadTest : public testing::Test {
+ protected:
+  DownloadTest() {
+    auto& s = http.server();
+    s.Get("/file", [this](const httplib::Request&, httplib::Response& r) {
+      r.set_content(content, "application/octet-stream");
+    });
+    s.Get("/moved", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/file", 302); });
+    s.Get("/gzip", [this](const httplib::Request&, httplib::Response& r) {
+      r.set_header("Content-Encoding", "gzip");
+      r.set_content(test::gzipped(content), "application/octet-stream");
+    });
+    s.Get("/no-content", [](const httplib::Request&, httplib::Response& r) { r.status = 204; });
+    s.Get("/partial", [](const httplib::Request&, httplib::Response& r) {
+      r.status = 206;
+      r.set_content("part", "application/octet-stream");
+    });
+    s.Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "application/octet-stream"); });
+    // Announces 100000 bytes and sends 40000 before closing the connection.
+    s.Get("/short", [](const httplib::Request&, httplib::Response& r) {
+      r.set_content_provider(100'000, "application/octet-stream",
+                             [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset >= 40'000) return false;
+                               const std::string chunk(10'000, 's');
+                               return sink.write(chunk.data(), chunk.size());
+                             });
+    });
+    // Chunked, broken off after 3 chunks.
+    s.Get("/cut", [](const httplib::Request&, httplib::Response& r) {
+      r.set_chunked_content_provider("application/octet-stream", [n = 0](std::size_t, httplib::DataSink& sink) mutable {
+        if (++n > 3) return false;
+        const std::string chunk(5'000, 'c');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+    http.start();
+  }
+
+  std::string content = std::string(200'000, 'd') + "end";
+  test::HttpServer http;
+  test::TempDir dir;
+  HttpClient client;
+};
+
+TEST_F(DownloadTest, WritesFileAndReturnsItsDigest) {
+  for (const char* path : {"/file", "/moved", "/gzip"}) {
+    const std::string target = dir.file(std::string("new/dirs") + path + ".dat");
+    const auto digest = downloadFile(client, http.url(path), target);
+    ASSERT_TRUE(digest.has_value()) << path << ": " << digest.error().message;
+    EXPECT_EQ(readFile(target), content) << path;
+    EXPECT_EQ(*digest, computeFileHash(target)) << path;
+  }
+}
+
+TEST_F(DownloadTest, TruncatesInPlaceKeepingPermissionBits) {
+  const std::string target = dir.write("Zentar.exe", std::string(500'000, 'o'));
+  fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  ASSERT_TRUE(downloadFile(http.url("/file"), target).has_value());
+  EXPECT_EQ(readFile(target), content);
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+TEST_F(DownloadTest, RefusesAnswersOtherThan200BeforeTouchingTheFile) {
+  const std::string target = dir.write("old.dat", "old");
+  const struct {
+    std::string url;
+    std::string error;
+  } cases[] = {
+      {http.url("/no-content"), "sunucu hatası: 204 No Content"},
+      {http.url("/partial"), "sunucu hatası: 206 Partial Content"},
+      {http.url("/missing"), "sunucu hatası: 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    const Status result = downloadFile(c.url, target);
+    ASSERT_FALSE(result.has_value()) << c.url;
+    EXPECT_EQ(result.error().message, c.error);
+    EXPECT_EQ(readFile(target), "old") << c.url;
+  }
+  EXPECT_FALSE(downloadFile(http.url("/no-content"), dir.file("sub/never.dat")).has_value());
+  EXPECT_FALSE(fs::exists(dir.path() / "sub"));
+}
+
+TEST_F(DownloadTest, NoResponseIsADownloadError) {
+  const std::string target = dir.write("old.dat", "old");
+  const struct {
+    std::string url;
+    std::string start;
+  } cases[] = {
+      {"data/relative.dat", "indirme hatası: unsupported URL \"data/relative.dat\""},
+      {"ftp://127.0.0.1/x", "indirme hatası: unsupported protocol scheme \"ftp\""},
+      {"http://127.0.0.1:1/x", "indirme hatası: Failed to connect to 127.0.0.1 port 1"},
+  };
+  for (const auto& c : cases) {
+    const Status result = downloadFile(c.url, target);
+    ASSERT_FALSE(result.has_value()) << c.url;
+    EXPECT_TRUE(result.error().message.starts_with(c.start)) << result.error().message;
+  }
+  EXPECT_EQ(readFile(target), "old");
+}
+
+TEST_F(DownloadTest, EmptyBodyTruncatesAndFails) {
+  const std::string target = dir.write("old.dat", "old");
+  const Status result = downloadFile(http.url("/empty"), target);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, "dosya indirilemedi (0 byte yazıldı)");
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_EQ(fs::file_size(target), 0U);
+}
+
+TEST_F(DownloadTest, BrokenBodyIsAWriteErrorAndLeavesThePartBehind) {
+  const struct {
+    const char* path;
+    std::uintmax_t written;
+  } cases[] = {{"/short", 40'000}, {"/cut", 15'000}};
+  for (const auto& c : cases) {
+    const std::string target = dir.write(std::string("broken") + c.path, "old");
+    const Status result = downloadFile(http.url(c.path), target);
+    ASSERT_FALSE(result.has_value()) << c.path;
+    EXPECT_TRUE(result.error().message.starts_with("yazma hatası: ")) << result.error().message;
+    EXPECT_EQ(fs::file_size(target), c.written) << c.path;
+  }
+}
+
+TEST_F(DownloadTest, UnwritableTargetLeavesOldFile) {
+  const std::string target = dir.write("locked.dat", "old");
+  const test::ReadOnlyFile readOnly(target);
+  if (!readOnly.ok()) GTEST_SKIP() << "this file system cannot make a file read-only";
+  const Status result = downloadFile(http.url("/file"), target);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message.starts_with("dosya oluşturulamadı: open " + target + ": ")) << result.error().message;
+  EXPECT_EQ(readFile(target), "old");
+}
+
+TEST_F(DownloadTest, DirectoryInTheWayFails) {
+  dir.write("data", "a file where a directory should be");
+  const Status blockedDirectory = downloadFile(http.url("/file"), dir.file("data/x.dat"));
+  ASSERT_FALSE(blockedDirectory.has_value());
+  EXPECT_TRUE(blockedDirectory.error().message.starts_with("klasör oluşturulamadı: ")) << blockedDirectory.error().message;
+
+  fs::create_directories(dir.path() / "folder");
+  const Status folderTarget = downloadFile(http.url("/file"), dir.file("folder"));
+  ASSERT_FALSE(folderTarget.has_value());
+  EXPECT_EQ(folderTarget.error().message, "dosya oluşturulamadı: open " + dir.file("folder") + ": Is a directory");
+}
+
+}  // namespace
+}  // namespace zentaria

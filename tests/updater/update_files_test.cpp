@@ -1,0 +1,299 @@
+#include "updater/update_files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "support/http_server.h"
+#include "support/loopback.h"
+#include "support/read_only.h"
+#include "support/recording_sinks.h"
+#include "support/temp_dir.h"
+#include "support/working_dir.h"
+#include "updater/sha256.h"
+
+namespace zentaria {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sha256(std::string_view content) {
+  Sha256 digest;
+  digest.update(content);
+  return digest.hexDigest();
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// `s` as a JSON string.
+std::string quoted(const std::string& s) {
+  std::string json = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') json.push_back('\\');
+    json.push_back(c);
+  }
+  return json + "\"";
+}
+
+// A game folder as the working directory and an update server that serves a manifest and files.
+class SyncTest : public testing::Test {
+ protected:
+  SyncTest() : cwd(game.path()) {
+    http.server().Get("/game/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
+      const std::lock_guard lock(mutex);
+      r.status = manifestStatus;
+      r.set_content(manifest, "application/json");
+    });
+    http.server().Get(R"(/files/(.+))", [this](const httplib::Request& request, httplib::Response& r) {
+      const std::lock_guard lock(mutex);
+      ++downloads[request.matches[1]];
+      const auto it = files.find(request.matches[1]);
+      if (it == files.end()) {
+        r.status = 404;
+        return;
+      }
+      r.set_content(it->second, "application/octet-stream");
+    });
+    http.start();
+    game.write("launcher.ini", "[Server]\nBaseURL = " + http.url("/game") + "\n");
+  }
+
+  // Publishes `content` as /files/NAME and returns its manifest entry.
+  std::string publish(const std::string& name, const std::string& path, const std::string& content) {
+    return entry(name, path, publishUrl(name, content), sha256(content));
+  }
+
+  // Publishes `content` as /files/NAME and returns its address.
+  std::string publishUrl(const std::string& name, const std::string& content) {
+    const std::lock_guard lock(mutex);
+    files[name] = content;
+    return http.url("/files/" + name);
+  }
+
+  static std::string entry(const std::string& name, const std::string& path, const std::string& url,
+                           const std::string& digest) {
+    return "{\"name\":" + quoted(name) + ",\"path\":" + quoted(path) + ",\"url\":" + quoted(url) +
+           ",\"sha256\":" + quoted(digest) + "}";
+  }
+
+  void setManifest(const std::vector<std::string>& entries, int status = 200) {
+    std::string body = "{\"files\":[";
+    for (std::size_t i = 0; i < entries.size(); ++i) body += (i ? "," : "") + entries[i];
+    const std::lock_guard lock(mutex);
+    manifest = body + "]}";
+    manifestStatus = status;
+  }
+
+  void setRawManifest(std::string body, int status) {
+    const std::lock_guard lock(mutex);
+    manifest = std::move(body);
+    manifestStatus = status;
+  }
+
+  int downloadsOf(const std::string& name) {
+    const std::lock_guard lock(mutex);
+    return downloads[name];
+  }
+
+  Status sync() {
+    progress.values.clear();
+    status.texts.clear();
+    return updateFiles(&progress, status, client);
+  }
+
+  test::TempDir game;
+  test::WorkingDirectory cwd;
+  test::HttpServer http;
+  HttpClient client;
+  test::RecordingProgress progress;
+  test::RecordingStatus status;
+
+  std::mutex mutex;
+  std::string manifest = "{}";
+  int manifestStatus = 200;
+  std::map<std::string, std::string> files;
+  std::map<std::string, int> downloads;
+};
+
+TEST_F(SyncTest, UpToDateFilesAreOnlyChecked) {
+  setManifest({publish("a", "a.dat", "A"), publish("b", "data/b.dat", "B"), publish("c", "data\\c.dat", "C")});
+  game.write("a.dat", "A");
+  game.write("data/b.dat", "B");
+  game.write("data/c.dat", "C");
+  ASSERT_TRUE(sync().has_value());
+  EXPECT_EQ(progress.values, (std::vector<double>{0.0, 1.0 / 3, 2.0 / 3, 1.0}));
+  EXPECT_EQ(status.texts, (std::vector<std::string>{"Kontrol ediliyor: a", "Güncel: a", "Kontrol ediliyor: b",
+                                                    "Güncel: b", "Kontrol ediliyor: c", "Güncel: c"}));
+  EXPECT_EQ(downloadsOf("a") + downloadsOf("b") + downloadsOf("c"), 0);
+}
+
+TEST_F(SyncTest, DownloadsMissingAndStaleFilesAndLeavesOthersAlone) {
+  setManifest({publish("a", "a.dat", "new A"), publish("b", "deep/er/b.dat", "B"), publish("c", "c.dat", "C")});
+  game.write("a.dat", "old A");
+  game.write("c.dat", "C");
+  game.write("saves/player.sav", "mine");
+  ASSERT_TRUE(sync().has_value());
+  EXPECT_EQ(readFile(game.path() / "a.dat"), "new A");
+  EXPECT_EQ(readFile(game.path() / "deep/er/b.dat"), "B");
+  EXPECT_EQ(readFile(game.path() / "saves/player.sav"), "mine");
+  EXPECT_EQ(progress.values, (std::vector<double>{0.0, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3, 1.0}));
+  EXPECT_EQ(status.texts,
+            (std::vector<std::string>{"Kontrol ediliyor: a", "İndiriliyor: a", "Kontrol ediliyor: b", "İndiriliyor: b",
+                                      "Kontrol ediliyor: c", "Güncel: c"}));
+
+  ASSERT_TRUE(sync().has_value());  // a second sync downloads nothing
+  EXPECT_EQ(downloadsOf("a") + downloadsOf("b") + downloadsOf("c"), 2);
+}
+
+TEST_F(SyncTest, FailedDownloadStopsTheSync) {
+  setManifest({publish("a", "a.dat", "A"), entry("b", "b.dat", http.url("/files/missing"), sha256("B")),
+               publish("c", "c.dat", "C")});
+  const Status result = sync();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, "indirme hatası (b): sunucu hatası: 404 Not Found");
+  EXPECT_EQ(readFile(game.path() / "a.dat"), "A");
+  EXPECT_FALSE(fs::exists(game.path() / "b.dat"));
+  EXPECT_FALSE(fs::exists(game.path() / "c.dat"));
+  EXPECT_EQ(progress.values.back(), 1.0 / 3);
+  EXPECT_EQ(status.texts.back(), "İndiriliyor: b");
+}
+
+TEST_F(SyncTest, TransportFailureCarriesBothPrefixes) {
+  const std::string closed = "http://127.0.0.1:" + std::to_string(test::closedPort()) + "/x";
+  const struct {
+    std::string url;
+    std::string start;
+  } cases[] = {
+      {closed, "indirme hatası (data): indirme hatası: Failed to connect to 127.0.0.1"},
+      {"files/relative.dat", "indirme hatası (data): indirme hatası: unsupported URL \"files/relative.dat\""},
+  };
+  for (const auto& c : cases) {
+    setManifest({entry("data", "data.pak", c.url, sha256("x"))});
+    const Status result = sync();
+    ASSERT_FALSE(result.has_value()) << c.url;
+    EXPECT_TRUE(result.error().message.starts_with(c.start)) << result.error().message;
+  }
+}
+
+TEST_F(SyncTest, RefusedPathStopsBeforeAnythingIsWritten) {
+  const test::TempDir outside;
+  const std::string escape = fs::relative(outside.path(), game.path()).string() + "/x.dat";
+  for (const std::string& path : std::vector<std::string>{escape, "../x.dat", "data\\..\\..\\x.dat", "/tmp/x.dat", "\\x.dat", "C:\\x.dat",
+                                 "c:x.dat"}) {
+    setManifest({publish("ok", "ok.dat", "ok"), publish("x", path, "evil")});
+    const Status result = sync();
+    ASSERT_FALSE(result.has_value()) << path;
+    EXPECT_EQ(result.error().message, "indirme hatası (x): dosya yolu reddedildi: " + path);
+    EXPECT_EQ(downloadsOf("x"), 0) << path;
+    EXPECT_EQ(progress.values.back(), 0.5) << path;
+  }
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+TEST_F(SyncTest, ClimbingThatStaysInsideIsAccepted) {
+  setManifest({publish("f", "data/../file.dat", "F")});
+  ASSERT_TRUE(sync().has_value());
+  EXPECT_EQ(readFile(game.path() / "file.dat"), "F");
+}
+
+TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
+  // An upper-case digest never equals the local one, so the file comes again on every sync; the
+  // check after the download ignores letter case and accepts it.
+  std::string upper = sha256("U");
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  setManifest({entry("upper", "upper.dat", publishUrl("upper", "U"), upper),
+               entry("none-missing", "none-missing.dat", publishUrl("none-missing", "N"), ""),
+               entry("none-present", "none-present.dat", publishUrl("none-present", "P"), "")});
+  game.write("none-present.dat", "P");
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(sync().has_value()) << round;
+    EXPECT_EQ(downloadsOf("upper"), round);
+    EXPECT_EQ(downloadsOf("none-present"), round);
+    EXPECT_EQ(downloadsOf("none-missing"), 0);
+  }
+  EXPECT_FALSE(fs::exists(game.path() / "none-missing.dat"));
+  EXPECT_EQ(status.texts[3], "Güncel: none-missing");
+}
+
+TEST_F(SyncTest, MismatchedDownloadIsDeleted) {
+  setManifest({entry("m", "m.dat", publishUrl("m", "actual"), sha256("expected"))});
+  const Status result = sync();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message,
+            "indirme hatası (m): indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: m.dat");
+  EXPECT_FALSE(fs::exists(game.path() / "m.dat"));
+}
+
+TEST_F(SyncTest, UnwritableFileFailsAndStays) {
+  setManifest({publish("l", "locked.dat", "new")});
+  const std::string target = game.write("locked.dat", "old");
+  const test::ReadOnlyFile readOnly(target);
+  if (!readOnly.ok()) GTEST_SKIP() << "this file system cannot make a file read-only";
+  const Status result = sync();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message.starts_with("indirme hatası (l): dosya oluşturulamadı: ")) << result.error().message;
+  EXPECT_EQ(readFile(target), "old");
+}
+
+TEST_F(SyncTest, ManifestAnswers) {
+  const struct {
+    const char* name;
+    std::string body;
+    int status;
+    std::string error;  // empty: the sync succeeds with no entries
+  } cases[] = {
+      {"EmptyFiles", R"({"files":[]})", 200, ""},
+      {"NotFoundEmptyObject", "{}", 404, ""},
+      {"NullBody", "null", 200, ""},
+      {"NotFoundHtml", "<html>404 Not Found</html>", 404, "filelist JSON hatası: [json.exception.parse_error.101]"},
+      {"EmptyBody", "", 200, "filelist JSON hatası: [json.exception.parse_error.101]"},
+      {"Array", "[]", 200, "filelist JSON hatası: cannot use array as the manifest"},
+  };
+  for (const auto& c : cases) {
+    setRawManifest(c.body, c.status);
+    const Status result = sync();
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.has_value()) << c.name << ": " << result.error().message;
+      EXPECT_EQ(progress.values, std::vector<double>{1.0}) << c.name;
+      EXPECT_TRUE(status.texts.empty()) << c.name;
+    } else {
+      ASSERT_FALSE(result.has_value()) << c.name;
+      EXPECT_TRUE(result.error().message.starts_with(c.error)) << c.name << ": " << result.error().message;
+      EXPECT_TRUE(progress.values.empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(SyncTest, SettingsAndManifestTransportErrors) {
+  game.write("launcher.ini", "[LOGIN_SERVER]\nIP_0 = h\n");
+  EXPECT_EQ(sync().error().message, "launcher.ini içinde [Server] BaseURL bulunamadı");
+
+  fs::remove(game.path() / "launcher.ini");
+  EXPECT_EQ(sync().error().message, "launcher.ini okunamadı: open launcher.ini: No such file or directory");
+
+  const std::string port = std::to_string(test::closedPort());
+  game.write("launcher.ini", "[Server]\nBaseURL = http://127.0.0.1:" + port + "\n");
+  const Status result = sync();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message.starts_with("filelist alınamadı: Failed to connect to 127.0.0.1 port " + port))
+      << result.error().message;
+}
+
+TEST_F(SyncTest, WorksWithoutProgressBar) {
+  setManifest({publish("a", "a.dat", "A")});
+  ASSERT_TRUE(updateFiles(nullptr, status, client).has_value());
+  EXPECT_EQ(readFile(game.path() / "a.dat"), "A");
+}
+
+}  // namespace
+}  // namespace zentaria
