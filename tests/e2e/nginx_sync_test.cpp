@@ -1,0 +1,149 @@
+// The whole sync against a real static web server: nginx on loopback with gzip on and one
+// redirect rule, serving a generated game tree and its manifest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "net/http_client.h"
+#include "support/loopback.h"
+#include "support/recording_sinks.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+#include "support/working_dir.h"
+#include "updater/file_digest.h"
+#include "updater/update_files.h"
+
+namespace zentaria {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Every regular file under `root`, by relative path with '/' separators, with its content.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+  }
+  return files;
+}
+
+class NginxSync : public testing::Test {
+ protected:
+  NginxSync() {
+    const fs::path published = site.path() / "game";
+    std::mt19937 random(12345);
+    // 50 files in nested folders, some with spaces in their names: text that gzip shrinks and
+    // random bytes that it cannot.
+    for (int i = 0; i < 50; ++i) {
+      const std::string folder = i % 5 == 0 ? "" : "data/set " + std::to_string(i % 4) + "/" + (i % 3 ? "deep/" : "");
+      const std::string name = folder + "file" + std::to_string(i) + (i % 2 ? ".txt" : ".bin");
+      std::string content;
+      const std::size_t size = 1 + random() % (i % 7 == 0 ? 300'000 : 20'000);
+      for (std::size_t b = 0; b < size; ++b) {
+        content.push_back(i % 2 ? static_cast<char>('a' + b % 13) : static_cast<char>(random()));
+      }
+      writeFile(published / name, content);
+      expected[name] = content;
+    }
+
+    const int port = test::closedPort();
+    base = "http://127.0.0.1:" + std::to_string(port);
+    std::string manifest = "{\"files\":[";
+    bool first = true;
+    for (const auto& [name, content] : expected) {
+      std::string url;
+      for (const char c : name) url += c == ' ' ? std::string("%20") : std::string(1, c);
+      // A third of the files are fetched through the old address, which redirects.
+      const std::string prefix = manifestEntries++ % 3 == 0 ? "/old/" : "/game/";
+      manifest += std::string(first ? "" : ",") + "{\"name\":\"" + name + "\",\"path\":\"" + name + "\",\"url\":\"" +
+                  base + prefix + url + "\",\"sha256\":\"" + computeFileHash((published / name).string()) + "\"}";
+      first = false;
+    }
+    writeFile(published / "filelist.json", manifest + "]}");
+
+    const fs::path conf = site.path() / "nginx.conf";
+    std::ofstream(conf) << "daemon off;\nmaster_process off;\nerror_log " << (site.path() / "error.log").string()
+                        << ";\npid " << (site.path() / "nginx.pid").string() << ";\nevents {}\nhttp {\n"
+                        << "  log_format e2e '\"$request\" $status $sent_http_content_encoding';\n"
+                        << "  access_log " << (site.path() / "access.log").string() << " e2e;\n"
+                        << "  client_body_temp_path " << site.path().string() << "/tmp;\n"
+                        << "  default_type application/octet-stream;\n"
+                        << "  gzip on; gzip_types *; gzip_min_length 1;\n"
+                        << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << site.path().string()
+                        << ";\n    location /old/ { rewrite ^/old/(.*)$ /game/$1 redirect; }\n  }\n}\n";
+    nginx.emplace(std::vector<std::string>{"/usr/sbin/nginx", "-p", site.path().string(), "-c", conf.string(), "-e",
+                                           (site.path() / "error.log").string()},
+                  (site.path() / "nginx.log").string(), port);
+    writeFile(game.path() / "launcher.ini", "[Server]\nBaseURL = " + base + "/game\n");
+  }
+
+  // Runs one sync in the game folder; returns how many files it downloaded.
+  int sync() {
+    const test::WorkingDirectory cwd(game.path());
+    test::RecordingStatus status;
+    test::RecordingProgress progress;
+    HttpClient client;
+    const Status result = updateFiles(&progress, status, client);
+    EXPECT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(progress.values.back(), 1.0);
+    return static_cast<int>(std::count_if(status.texts.begin(), status.texts.end(),
+                                          [](const std::string& t) { return t.starts_with("İndiriliyor: "); }));
+  }
+
+  // The game folder's files, without launcher.ini.
+  std::map<std::string, std::string> gameFiles() {
+    auto files = tree(game.path());
+    files.erase("launcher.ini");
+    return files;
+  }
+
+  test::TempDir site;
+  test::TempDir game;
+  std::string base;
+  int manifestEntries = 0;
+  std::map<std::string, std::string> expected;
+  std::optional<test::ServerProcess> nginx;
+};
+
+TEST_F(NginxSync, BringsEmptyThenStaleFolderToThePublishedTree) {
+  EXPECT_EQ(sync(), 50);
+  EXPECT_EQ(gameFiles(), expected);
+
+  // Stale: a changed file, a truncated one, a deleted one; and an unlisted file of the player's.
+  const auto it = expected.begin();
+  writeFile(game.path() / it->first, "changed");
+  writeFile(game.path() / std::next(it, 10)->first, std::next(it, 10)->second.substr(0, 3));
+  fs::remove(game.path() / std::next(it, 20)->first);
+  writeFile(game.path() / "saves/slot1.sav", "player data");
+  EXPECT_EQ(sync(), 3);
+  auto withSave = expected;
+  withSave["saves/slot1.sav"] = "player data";
+  EXPECT_EQ(gameFiles(), withSave);
+
+  EXPECT_EQ(sync(), 0);
+
+  // nginx really compressed and redirected what it sent.
+  const std::string log = readFile(site.path() / "access.log");
+  EXPECT_NE(log.find("\"GET /old/"), std::string::npos);
+  EXPECT_NE(log.find("\" 302 "), std::string::npos);
+  EXPECT_NE(log.find("\" 200 gzip"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zentaria

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zentaria::test {
+
+// A server program started for a test (nginx, say) and ended, by its process id, when the object
+// goes away. POSIX only.
+class ServerProcess {
+ public:
+  // Starts `argv` (argv[0] a full path) with standard input on /dev/null and its output appended
+  // to `logFile`, then waits up to 10 s until 127.0.0.1:`port` accepts connections.
+  ServerProcess(const std::vector<std::string>& argv, const std::string& logFile, int port);
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+ private:
+  int pid_ = -1;
+};
+
+}  // namespace zentaria::test
