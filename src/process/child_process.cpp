@@ -1,0 +1,27 @@
+#include "process/child_process.h"
+
+namespace zentaria {
+
+Result<std::string> runAndCapture(const std::string& program, const std::vector<std::string>& arguments) {
+  ChildOptions options;
+  options.hideConsole = true;
+  options.captureOutput = true;
+  auto child = ChildProcess::start(program, arguments, options);
+  if (!child) return std::unexpected(child.error());
+  auto output = child->readOutput();
+  const auto status = child->wait();
+  if (!output) return output;
+  if (!status) return std::unexpected(status.error());
+  if (*status != 0) return fail(program + ": exit status " + std::to_string(*status));
+  return output;
+}
+
+Result<int> runAndWait(const std::string& program, const std::vector<std::string>& arguments) {
+  ChildOptions options;
+  options.hideConsole = true;
+  auto child = ChildProcess::start(program, arguments, options);
+  if (!child) return std::unexpected(child.error());
+  return child->wait();
+}
+
+}  // namespace zentaria

@@ -1,0 +1,124 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "process/child_process.h"
+#include "process/executable_lookup.h"
+
+extern char** environ;
+
+namespace zentaria {
+namespace {
+
+std::string systemMessage(int error) { return std::generic_category().message(error); }
+
+bool hasDirectory(const std::string& program) { return program.find_first_of("/\\") != std::string::npos; }
+
+}  // namespace
+
+struct ChildProcess::Handles {
+  pid_t pid = -1;
+  int output = -1;  // read end of the captured standard output, or -1
+  bool waited = false;
+
+  ~Handles() {
+    if (output >= 0) ::close(output);
+  }
+};
+
+ChildProcess::ChildProcess(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
+ChildProcess::~ChildProcess() = default;
+
+Result<ChildProcess> ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments,
+                                         const ChildOptions& options) {
+  std::string path = program;
+  if (!hasDirectory(program)) {
+    auto found = findExecutable(program);
+    if (!found) return std::unexpected(found.error());
+    path = std::move(*found);
+  }
+
+  int pipe[2] = {-1, -1};
+  if (options.captureOutput && ::pipe2(pipe, O_CLOEXEC) != 0) return fail(program + ": pipe: " + systemMessage(errno));
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (options.captureOutput) {
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!options.workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+  }
+
+  // The launcher ignores SIGPIPE for its own sockets; a child starts with every signal at its
+  // default and none blocked, as if started from a shell.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigset_t none;
+  sigfillset(&defaults);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  auto handles = std::make_unique<Handles>();
+  const int error = ::posix_spawn(&handles->pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (options.captureOutput) {
+    ::close(pipe[1]);
+    handles->output = pipe[0];
+  }
+  if (error != 0) return fail(program + ": " + systemMessage(error));
+  return ChildProcess(std::move(handles));
+}
+
+long ChildProcess::id() const { return handles_->pid; }
+
+Result<std::string> ChildProcess::readOutput() {
+  std::string output;
+  if (handles_->output < 0) return output;
+  char buffer[32 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(handles_->output, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("read output: " + systemMessage(errno));
+    if (n == 0) break;
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(std::exchange(handles_->output, -1));
+  return output;
+}
+
+Result<int> ChildProcess::wait() {
+  if (handles_->waited) return fail("process " + std::to_string(handles_->pid) + " was already waited for");
+  int status = 0;
+  pid_t result = -1;
+  do {
+    result = ::waitpid(handles_->pid, &status, 0);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) return fail("wait: " + systemMessage(errno));
+  handles_->waited = true;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+}  // namespace zentaria

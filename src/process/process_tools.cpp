@@ -1,0 +1,35 @@
+#include "process/process_tools.h"
+
+#include <algorithm>
+
+namespace zentaria {
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+bool sameImageName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+int countInListing(std::string_view listing, std::string_view processName) {
+  int count = 0;
+  while (!listing.empty()) {
+    const std::size_t end = listing.find('\n');
+    std::string_view line = listing.substr(0, end);
+    listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+
+    while (!line.empty() && isSpace(line.front())) line.remove_prefix(1);
+    const auto fieldEnd = std::find_if(line.begin(), line.end(), isSpace);
+    const std::string_view first(line.data(), static_cast<std::size_t>(fieldEnd - line.begin()));
+    if (!first.empty() && sameImageName(first, processName)) ++count;
+  }
+  return count;
+}
+
+}  // namespace zentaria

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace zentaria {
+
+// The image names of the game client family, in the order they are ended.
+inline const std::array<std::string, 3> processes{"Zentar.exe", "ZentarPlus.exe", "zenplus.exe"};
+
+// Whether two image names are the same, letter case ignored (ASCII), whole name against whole
+// name: "ZENTAR.EXE" is "Zentar.exe"; "MyZentar.exe" and "Zentar.exe.bak" are not.
+bool sameImageName(std::string_view a, std::string_view b);
+
+// How many lines of a process listing (the text the Windows tool prints: one process per line,
+// the image name as the first whitespace-separated field, header and separator lines included)
+// name `processName`. Lines end in LF or CR LF; lines without a field are skipped.
+int countInListing(std::string_view listing, std::string_view processName);
+
+// How many processes on the machine, whoever started them, have the image name `processName`.
+// Windows: runs tasklist with its console hidden and counts its listing; a tool that cannot be
+// started or ends with a non-zero status is an error. Elsewhere: reads the process table (see
+// process_table.h). Blocks until done; call it off the GUI thread.
+Result<int> countGameProcesses(const std::string& processName);
+
+// Force-ends every process whose image name is one of `processes`, one name after the other.
+// Windows: taskkill /F /IM NAME with its console hidden, awaited, failures ignored. Elsewhere:
+// SIGKILL to each matching process. Reports nothing. Blocks until done.
+void killGameProcesses();
+
+}  // namespace zentaria

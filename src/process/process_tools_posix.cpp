@@ -1,0 +1,26 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include "process/process_table.h"
+#include "process/process_tools.h"
+
+namespace zentaria {
+
+Result<int> countGameProcesses(const std::string& processName) {
+  int count = 0;
+  for (const ProcessImage& process : listProcesses()) {
+    if (sameImageName(process.name, processName)) ++count;
+  }
+  return count;
+}
+
+void killGameProcesses() {
+  const long self = ::getpid();
+  for (const std::string& name : processes) {
+    for (const ProcessImage& process : listProcesses()) {
+      if (process.id != self && sameImageName(process.name, name)) ::kill(static_cast<pid_t>(process.id), SIGKILL);
+    }
+  }
+}
+
+}  // namespace zentaria

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "process/process_tools.h"
+
+namespace zentaria::test {
+
+// The fake game program built beside the tests.
+inline std::filesystem::path fakeGameProgram() { return ZENTARIA_FAKE_GAME; }
+
+// Copies the fake game to `directory`/`name` and returns its path.
+inline std::string installFakeGame(const std::filesystem::path& directory, const std::string& name) {
+  const auto target = directory / name;
+  std::filesystem::create_directories(target.parent_path());
+  std::filesystem::copy_file(fakeGameProgram(), target, std::filesystem::copy_options::overwrite_existing);
+  return target.string();
+}
+
+// The game tests end game processes by name, so they must be the only ones running: a process of
+// a game name that a test did not start is never touched.
+inline void expectNoForeignGames() {
+  for (const std::string& name : processes) {
+    ASSERT_EQ(countGameProcesses(name).value(), 0)
+        << "a process named " << name << " that this test did not start is running; not touching it";
+  }
+}
+
+inline void setVariable(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+}  // namespace zentaria::test

@@ -1,0 +1,144 @@
+#include "process/game_sessions.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <signal.h>
+#include <sstream>
+
+#include "core/build_settings.h"
+#include "fake_games.h"
+#include "process/child_process.h"
+#include "support/temp_dir.h"
+#include "support/working_dir.h"
+
+namespace zentaria {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Counts the calls of the "last game ended" callback and lets a test wait for them.
+struct LastEnded {
+  void operator()() {
+    const std::lock_guard lock(mutex);
+    ++calls;
+    changed.notify_all();
+  }
+  bool waitFor(int expected, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return calls >= expected; });
+  }
+  int count() {
+    const std::lock_guard lock(mutex);
+    return calls;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  int calls = 0;
+};
+
+// A game folder as the working directory, with the fake game installed as ./Zentar.exe.
+class SessionsTest : public testing::Test {
+ protected:
+  SessionsTest() : cwd(game.path()) {}
+  void SetUp() override {
+    test::expectNoForeignGames();
+    test::installFakeGame(game.path(), "Zentar.exe");
+  }
+  void TearDown() override {
+    for (const char* name : {"ZENTARIA_FAKE_ARGS", "ZENTARIA_FAKE_RELEASE", "ZENTARIA_FAKE_EXIT"}) ::unsetenv(name);
+  }
+
+  // Starts a game that ends when release(`tag`) is called.
+  Status startHeld(GameSessions& sessions, const std::string& tag) {
+    test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-" + tag));
+    return sessions.start();
+  }
+  void release(const std::string& tag) { game.write("release-" + tag, ""); }
+
+  test::TempDir game;
+  test::WorkingDirectory cwd;
+  LastEnded lastEnded;
+};
+
+TEST_F(SessionsTest, StartsGameWithTheTokenAsItsOnlyArgument) {
+  GameSessions sessions([this] { lastEnded(); });
+  test::setVariable("ZENTARIA_FAKE_ARGS", game.file("args"));
+  ASSERT_TRUE(startHeld(sessions, "a").has_value());
+  ASSERT_EQ(sessions.running().size(), 1U);
+  for (int i = 0; i < 500 && readFile(game.file("args")).empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(readFile(game.file("args")), std::string(build::launchToken) + "\n");
+  release("a");
+  EXPECT_TRUE(lastEnded.waitFor(1, 10s));
+}
+
+TEST_F(SessionsTest, CallsBackWhenTheLastStartedGameEnds) {
+  GameSessions sessions([this] { lastEnded(); });
+  ASSERT_TRUE(startHeld(sessions, "first").has_value());
+  ASSERT_TRUE(startHeld(sessions, "second").has_value());
+  const std::vector<long> both = sessions.running();
+  ASSERT_EQ(both.size(), 2U);
+
+  release("first");
+  for (int i = 0; i < 500 && sessions.running().size() == 2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(sessions.running(), std::vector<long>{both[1]});
+  EXPECT_FALSE(lastEnded.waitFor(1, 200ms));
+
+  release("second");
+  EXPECT_TRUE(lastEnded.waitFor(1, 10s));
+  EXPECT_TRUE(sessions.running().empty());
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(lastEnded.count(), 1);
+}
+
+TEST_F(SessionsTest, GameThatEndsAtOnceEndsTheSession) {
+  GameSessions sessions([this] { lastEnded(); });
+  test::setVariable("ZENTARIA_FAKE_EXIT", "1");
+  ASSERT_TRUE(sessions.start().has_value());
+  EXPECT_TRUE(lastEnded.waitFor(1, 10s));
+  EXPECT_TRUE(sessions.running().empty());
+}
+
+TEST_F(SessionsTest, ForeignGameCountsTowardsTheLimitButIsNotTracked) {
+  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-foreign"));
+  auto foreign = ChildProcess::start(test::installFakeGame(game.path(), "outside/Zentar.exe"), {});
+  ASSERT_TRUE(foreign.has_value());
+  GameSessions sessions([this] { lastEnded(); });
+  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-ours"));
+
+  EXPECT_EQ(play(sessions).value(), PlayResult::Started);  // one running: a second may start
+  EXPECT_EQ(sessions.running().size(), 1U);
+  EXPECT_EQ(play(sessions).value(), PlayResult::LimitReached);
+  EXPECT_EQ(sessions.running().size(), 1U);
+
+  release("foreign");
+  EXPECT_EQ(foreign->wait().value(), 0);
+  EXPECT_FALSE(lastEnded.waitFor(1, 200ms));  // the foreign game is no session of ours
+  release("ours");
+  EXPECT_TRUE(lastEnded.waitFor(1, 10s));
+}
+
+TEST_F(SessionsTest, MissingGameIsAStartFailure) {
+  std::filesystem::remove(game.path() / "Zentar.exe");
+  GameSessions sessions([this] { lastEnded(); });
+  const Status started = sessions.start();
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().message, "./Zentar.exe: No such file or directory");
+  EXPECT_TRUE(sessions.running().empty());
+
+  const auto played = play(sessions);
+  ASSERT_FALSE(played.has_value());
+  EXPECT_EQ(played.error().message, "Oyun başlatılamadı: ./Zentar.exe: No such file or directory");
+}
+
+}  // namespace
+}  // namespace zentaria

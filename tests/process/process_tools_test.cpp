@@ -1,0 +1,90 @@
+#include "process/process_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <signal.h>
+
+#include "fake_games.h"
+#include "process/child_process.h"
+#include "support/temp_dir.h"
+
+namespace zentaria {
+namespace {
+
+TEST(CountInListing, CountsWholeImageNamesIgnoringCase) {
+  const std::string listing =
+      "\r\n"
+      "Image Name                     PID Session Name        Session#    Mem Usage\r\n"
+      "========================= ======== ================ =========== ============\r\n"
+      "System Idle Process              0 Services                   0          8 K\r\n"
+      "Zentar.exe                    4242 Console                    1    120,004 K\r\n"
+      "ZENTAR.EXE                    4343 Console                    1    118,112 K\r\n"
+      "Zentar.exe.bak                4444 Console                    1      1,000 K\r\n"
+      "MyZentar.exe                  4545 Console                    1      1,000 K\r\n"
+      "ZentarPlus.exe                4646 Console                    1      9,000 K\r\n"
+      "   \r\n"
+      "\tzentar.exe\n"
+      "zenplus.exe";
+  const struct {
+    const char* name;
+    int count;
+  } cases[] = {{"Zentar.exe", 3}, {"zentar.EXE", 3}, {"ZentarPlus.exe", 1}, {"zenplus.exe", 1},
+               {"MyZentar.exe", 1}, {"Zentar", 0},   {"System", 1},         {"", 0}};
+  for (const auto& c : cases) EXPECT_EQ(countInListing(listing, c.name), c.count) << c.name;
+  EXPECT_EQ(countInListing("", "Zentar.exe"), 0);
+}
+
+class GameProcesses : public testing::Test {
+ protected:
+  void SetUp() override { test::expectNoForeignGames(); }
+
+  ChildProcess startFake(const std::string& name) {
+    auto child = ChildProcess::start(test::installFakeGame(dir.path(), name), {});
+    EXPECT_TRUE(child.has_value()) << child.error().message;
+    return std::move(*child);
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(GameProcesses, CountsAndEndsGamesByImageName) {
+  std::vector<ChildProcess> games;
+  for (const char* name : {"Zentar.exe", "ZENTAR.EXE", "ZentarPlus.exe", "zenplus.exe"}) games.push_back(startFake(name));
+  ChildProcess bystander = startFake("MyZentar.exe");
+
+  EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 2);
+  EXPECT_EQ(countGameProcesses("ZentarPlus.exe").value(), 1);
+  EXPECT_EQ(countGameProcesses("zenplus.exe").value(), 1);
+  EXPECT_EQ(countGameProcesses("MyZentar.exe").value(), 1);
+
+  killGameProcesses();
+  for (ChildProcess& game : games) {
+    auto ended = std::async(std::launch::async, [&] { return game.wait(); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready) << game.id();
+    EXPECT_EQ(ended.get().value(), 128 + SIGKILL);
+  }
+  for (const std::string& name : processes) EXPECT_EQ(countGameProcesses(name).value(), 0) << name;
+  EXPECT_EQ(countGameProcesses("MyZentar.exe").value(), 1);
+
+  ::kill(static_cast<pid_t>(bystander.id()), SIGKILL);
+  EXPECT_EQ(bystander.wait().value(), 128 + SIGKILL);
+}
+
+TEST_F(GameProcesses, EndingWithNoneRunningReturns) {
+  killGameProcesses();
+  EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 0);
+}
+
+TEST_F(GameProcesses, EndedGameIsNotCountedBeforeItIsReaped) {
+  test::setVariable("ZENTARIA_FAKE_EXIT", "1");
+  ChildProcess game = startFake("Zentar.exe");
+  ::unsetenv("ZENTARIA_FAKE_EXIT");
+  // Give it time to end; until wait() it stays a zombie, which is no running game.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 0);
+  EXPECT_EQ(game.wait().value(), 3);
+}
+
+}  // namespace
+}  // namespace zentaria
