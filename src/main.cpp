@@ -1,3 +1,29 @@
 // The launcher's entry point. It reads no command-line arguments and no environment variables of
 // its own; everything it needs comes from the files in the working directory.
-int main() { return 0; }
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "guard/game_guard.h"
+#include "gui/icon_resource.h"
+#include "gui/launcher_window.h"
+
+int main() {
+  // The toolkit sees the program's name only, never the command line.
+  static int argc = 1;
+  static char name[] = "zentaria-launcher";
+  static char* argv[] = {name, nullptr};
+  auto* application = new QApplication(argc, argv);
+
+  auto icon = zentaria::gui::loadIconResource();
+  if (icon) QApplication::setWindowIcon(zentaria::gui::toIcon(*icon));
+
+  static zentaria::DefaultGameGuard guard;
+  zentaria::gui::LauncherApp app{*application, icon, guard};
+  zentaria::gui::StartGUI(app);
+
+  // Background tasks (a sync being cancelled, exit watchers of games that outlive the launcher,
+  // a probe) may still run: leave without running destructors under them.
+  std::fflush(stdout);
+  std::_Exit(0);
+}

@@ -1,5 +1,8 @@
 #include "process/child_process.h"
 
+#include <system_error>
+#include <thread>
+
 namespace zentaria {
 
 Result<std::string> runAndCapture(const std::string& program, const std::vector<std::string>& arguments) {
@@ -14,6 +17,19 @@ Result<std::string> runAndCapture(const std::string& program, const std::vector<
   if (!status) return std::unexpected(status.error());
   if (*status != 0) return fail(program + ": exit status " + std::to_string(*status));
   return output;
+}
+
+Status startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  ChildOptions options;
+  options.hideConsole = true;
+  auto child = ChildProcess::start(program, arguments, options);
+  if (!child) return std::unexpected(child.error());
+  try {
+    std::thread([child = std::move(*child)]() mutable { (void)child.wait(); }).detach();
+  } catch (const std::system_error&) {
+    // Without a thread to reap it the process still runs; it is only left unreaped.
+  }
+  return {};
 }
 
 Result<int> runAndWait(const std::string& program, const std::vector<std::string>& arguments) {

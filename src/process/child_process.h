@@ -52,6 +52,10 @@ class ChildProcess {
 // when it cannot be started or ends with a non-zero status ("tasklist: exit status 1").
 Result<std::string> runAndCapture(const std::string& program, const std::vector<std::string>& arguments);
 
+// Starts `program` with its console hidden and does not wait for it; a thread of its own reaps
+// it when it ends. Fails as ChildProcess::start.
+Status startDetached(const std::string& program, const std::vector<std::string>& arguments);
+
 // Runs `program` with its console hidden and waits for it; its exit status.
 Result<int> runAndWait(const std::string& program, const std::vector<std::string>& arguments);
 

@@ -22,6 +22,8 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::start() {
+  // A client that keeps its connection open must not hold the server's shutdown for long.
+  server_->set_keep_alive_timeout(1);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a test server");
   thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/error.h"
+#include "updater/sinks.h"
+
+namespace zentaria {
+
+// What the monitor needs to report a detection to its report service. Left by a successful
+// start-up check; opaque to the launcher.
+struct GuardReportSettings {
+  std::string service;
+};
+
+// The game-protection monitor's side of the launcher. A protection module plugs in here by
+// implementing this interface; the launcher calls it and knows nothing of its working.
+class GameGuard {
+ public:
+  virtual ~GameGuard() = default;
+
+  // The start-up check, run once on the status task's thread before the login server is probed.
+  // Success leaves the report settings (reportSettings()). A failure's message ends with the line
+  // "Launcher kapatılıyor."; the launcher then shows it and quits.
+  virtual Status startupCheck() = 0;
+
+  // Starts the monitor for the updater window, on that window's dispatch thread, and returns once
+  // it has set itself up. It may write to `statusLabel` and call `quit` from any thread later. It
+  // may be started before the start-up check has finished.
+  virtual void startMonitor(StatusSink& statusLabel, std::function<void()> quit) = 0;
+
+  // The report settings the start-up check left, or none yet. Safe from any thread.
+  std::shared_ptr<const GuardReportSettings> reportSettings() const {
+    const std::lock_guard lock(mutex_);
+    return reportSettings_;
+  }
+
+ protected:
+  void setReportSettings(GuardReportSettings settings) {
+    auto shared = std::make_shared<const GuardReportSettings>(std::move(settings));
+    const std::lock_guard lock(mutex_);
+    reportSettings_ = std::move(shared);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const GuardReportSettings> reportSettings_;
+};
+
+// The guard the launcher ships with until a protection module is plugged in: its check always
+// passes, and its monitor only records that it was started.
+class DefaultGameGuard final : public GameGuard {
+ public:
+  Status startupCheck() override;
+  void startMonitor(StatusSink& statusLabel, std::function<void()> quit) override;
+
+  // Whether startMonitor has run. Safe from any thread.
+  bool monitorStarted() const;
+
+ private:
+  mutable std::mutex startedMutex_;
+  bool monitorStarted_ = false;
+};
+
+}  // namespace zentaria

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIcon>
+#include <QString>
+#include <optional>
+
+namespace zentaria::gui {
+
+// An image file's whole content and its base name, not yet decoded.
+struct IconResource {
+  QString name;
+  QByteArray bytes;
+};
+
+// The application icon from the working directory: icon.png, or icon.ico when icon.png cannot
+// be read; none when neither can. The content is not checked: a file that is not an image still
+// counts as loaded.
+std::optional<IconResource> loadIconResource();
+
+// The icon decoded from the resource by its content (PNG or ICO, whatever its name); a null
+// icon when it is no image.
+QIcon toIcon(const IconResource& resource);
+
+}  // namespace zentaria::gui

@@ -1,0 +1,126 @@
+#include "gui/launcher_window.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "core/build_settings.h"
+#include "gui/background.h"
+#include "gui/gui_thread.h"
+#include "gui/status_task.h"
+#include "gui/theme.h"
+#include "gui/updater_window.h"
+#include "process/child_process.h"
+
+namespace zentaria::gui {
+namespace {
+
+QLabel* statusLabel(const QString& text, const char* name, const QColor& colour, bool bold, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setFont(theme::font(theme::textSize, bold));
+  label->setAlignment(Qt::AlignCenter);
+  theme::setTextColour(*label, colour);
+  return label;
+}
+
+// A container that keeps `child` at its size hint, centred.
+QWidget* centring(QWidget* child, const char* name, QWidget* parent) {
+  auto* container = new QWidget(parent);
+  container->setObjectName(name);
+  auto* layout = new QGridLayout(container);
+  layout->setContentsMargins(0, 0, 0, 0);
+  child->setParent(container);
+  layout->addWidget(child, 0, 0, Qt::AlignCenter);
+  return container;
+}
+
+}  // namespace
+
+void applyWindowIcon(QWidget& window, const LauncherApp& app) {
+  if (app.icon) {
+    window.setWindowIcon(toIcon(*app.icon));
+  } else if (!QApplication::windowIcon().isNull()) {
+    window.setWindowIcon(QApplication::windowIcon());
+  }
+}
+
+LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
+  setObjectName("launcherWindow");
+  setWindowTitle("Zentaria Launcher");
+  applyWindowIcon(*this, app);
+  resize(700, 500);
+
+  auto* content = new QWidget(this);
+  content->setObjectName("content");
+  auto* stack = new QStackedLayout(content);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  auto* bg = new Background("main.png", content);
+
+  auto* form = new QWidget;
+  form->setObjectName("form");
+  auto* formLayout = new QVBoxLayout(form);
+  formLayout->setContentsMargins(0, 0, 0, 0);
+  formLayout->setSpacing(theme::spacing);
+  loginBtn_ = new QPushButton("Oyunu Başlat", form);
+  loginBtn_->setObjectName("loginBtn");
+  siteBtn_ = new QPushButton("Site", form);
+  siteBtn_->setObjectName("siteBtn");
+  auto* statusRow = new QWidget;
+  statusRow->setObjectName("serverStatusContainer");
+  auto* statusLayout = new QHBoxLayout(statusRow);
+  statusLayout->setContentsMargins(0, 0, 0, 0);
+  statusLayout->setSpacing(theme::spacing);
+  statusLayout->addWidget(statusLabel("Sunucu Durumu:", "statusTitle", theme::statusTitleGrey, false, statusRow));
+  serverStatusText_ = statusLabel("Kontrol ediliyor...", "serverStatusText", theme::statusTextGrey, true, statusRow);
+  statusLayout->addWidget(serverStatusText_);
+  formLayout->addWidget(loginBtn_);
+  formLayout->addWidget(siteBtn_);
+  formLayout->addWidget(centring(statusRow, "serverStatusCentre", form));
+
+  stack->addWidget(bg);
+  stack->addWidget(centring(form, "formContainer", content));
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(theme::spacing, theme::spacing, theme::spacing, theme::spacing);
+  outer->addWidget(content);
+
+  connect(loginBtn_, &QPushButton::clicked, this, [this] { dispatch_.dispatch([this] { openUpdater(); }); });
+  connect(siteBtn_, &QPushButton::clicked, this, [this] { dispatch_.dispatch([this] { openSite(); }); });
+}
+
+LauncherWindow::~LauncherWindow() = default;
+
+void LauncherWindow::openUpdater() {
+  // A tap that was already queued when the window disappeared does nothing.
+  if (updaterOpened_.exchange(true)) return;
+  call([this] { hide(); });
+  StartUpdateGUI(app_, [this](std::unique_ptr<UpdaterWindow> window) { updater_ = std::move(window); });
+}
+
+void LauncherWindow::openSite() {
+#ifdef _WIN32
+  (void)startDetached("rundll32", {"url.dll,FileProtocolHandler", std::string(build::siteURL)});
+#else
+  (void)startDetached("xdg-open", {std::string(build::siteURL)});
+#endif
+}
+
+LauncherWindow* openLauncherWindow(LauncherApp& app) {
+  auto* window = new LauncherWindow(app);
+  startStatusTask(window->serverStatusText(), window, app.guard);
+  window->show();
+  return window;
+}
+
+void StartGUI(LauncherApp& app) {
+  theme::install();
+  std::unique_ptr<LauncherWindow> window(openLauncherWindow(app));
+  QApplication::exec();
+  // The window's dispatch and the updater's may still run handlers; the caller leaves the
+  // process without destroying them.
+  (void)window.release();
+}
+
+}  // namespace zentaria::gui

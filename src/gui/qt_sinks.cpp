@@ -1,0 +1,31 @@
+#include "gui/qt_sinks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/gui_thread.h"
+
+namespace zentaria::gui {
+
+void LabelSink::setText(const std::string& text) {
+  post([label = label_, text = QString::fromStdString(text)] {
+    if (label) label->setText(text);
+  });
+}
+
+void ProgressBarSink::setValue(double value) {
+  post([bar = bar_, value] {
+    if (bar) show(*bar, value);
+  });
+}
+
+void ProgressBarSink::show(QProgressBar& bar, double value) {
+  value = std::clamp(value, 0.0, 1.0);
+  // floor(100 * value), with a margin for binary fractions such as 0.29, so that the text is the
+  // whole percentage reached; set before the value, so that it is current when the value changes.
+  bar.setFormat(QString::number(static_cast<int>(std::floor(100.0 * value + 1e-9))) + "%");
+  bar.setValue(static_cast<int>(std::lround(value * scale)));
+  bar.update();
+}
+
+}  // namespace zentaria::gui

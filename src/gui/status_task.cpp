@@ -1,0 +1,53 @@
+#include "gui/status_task.h"
+
+#include <thread>
+
+#include "core/diagnostic.h"
+#include "gui/gui_thread.h"
+#include "gui/popups.h"
+#include "gui/theme.h"
+#include "probe/server_probe.h"
+#include "settings/launcher_settings.h"
+
+namespace zentaria::gui {
+namespace {
+
+void showStatus(const QPointer<QLabel>& label, const QString& text, const QColor& colour) {
+  post([label, text, colour] {
+    if (!label) return;
+    label->setText(text);
+    theme::setTextColour(*label, colour);
+  });
+}
+
+void runStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWidget>& window, GameGuard& guard) {
+  const auto server = readServerConfig("launcher.ini");
+  if (!server) {
+    showStatus(serverStatusText, "Yapılandırma Hatası", theme::statusOrange);
+    printDiagnosticLine(server.error().message);
+    return;
+  }
+
+  if (const Status check = guard.startupCheck(); !check) {
+    post([window, message = QString::fromStdString(check.error().message)] {
+      if (window) showWideErrorPopup(window, message);
+    });
+    std::this_thread::sleep_for(quitDelay);
+    quit();
+    return;
+  }
+
+  if (checkServerStatus(server->ip, server->port)) {
+    showStatus(serverStatusText, "Açık", theme::statusGreen);
+  } else {
+    showStatus(serverStatusText, "Kapalı", theme::statusRed);
+  }
+}
+
+}  // namespace
+
+void startStatusTask(QPointer<QLabel> serverStatusText, QPointer<QWidget> window, GameGuard& guard) {
+  std::thread([serverStatusText, window, &guard] { runStatusTask(serverStatusText, window, guard); }).detach();
+}
+
+}  // namespace zentaria::gui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+
+#include "guard/game_guard.h"
+
+namespace zentaria::gui {
+
+// How long the launcher stays after a failed start-up check, whatever the user does.
+inline constexpr std::chrono::milliseconds quitDelay{5500};
+
+// Starts the launcher window's one background job, on a thread of its own: reads the login
+// server from launcher.ini ("Yapılandırma Hatası" in orange and the error as one diagnostic line
+// when it cannot), runs `guard`'s start-up check (on failure the error popup over `window`, and
+// the application quits `quitDelay` later), then probes the server once ("Açık" in green or
+// "Kapalı" in red). Widgets are reached through the GUI thread only; `guard` must outlive the
+// check.
+void startStatusTask(QPointer<QLabel> serverStatusText, QPointer<QWidget> window, GameGuard& guard);
+
+}  // namespace zentaria::gui

@@ -1,0 +1,45 @@
+#include "gui/theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPalette>
+
+// Qt's resource initialiser must be named outside any namespace.
+static void initialiseAssets() { Q_INIT_RESOURCE(zentaria_assets); }
+
+namespace zentaria::theme {
+namespace {
+
+QString& family() {
+  static QString name = "DejaVu Sans";
+  return name;
+}
+
+}  // namespace
+
+void install() {
+  initialiseAssets();
+  const int regular = QFontDatabase::addApplicationFont(":/fonts/DejaVuSans.ttf");
+  QFontDatabase::addApplicationFont(":/fonts/DejaVuSans-Bold.ttf");
+  if (regular >= 0 && !QFontDatabase::applicationFontFamilies(regular).isEmpty()) {
+    family() = QFontDatabase::applicationFontFamilies(regular).front();
+  }
+  QApplication::setFont(font(textSize));
+}
+
+QFont font(int pixelSize, bool bold) {
+  QFont f(family());
+  f.setPixelSize(pixelSize);
+  f.setBold(bold);
+  return f;
+}
+
+void setTextColour(QLabel& label, const QColor& colour) {
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label.setPalette(palette);
+  label.update();
+}
+
+}  // namespace zentaria::theme

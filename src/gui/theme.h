@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QLabel;
+
+namespace zentaria::theme {
+
+// The launcher's look, in one place. Sizes are in device-independent pixels.
+inline constexpr int textSize = 14;
+inline constexpr int titleSize = 24;
+inline constexpr int spacing = 4;  // between the children of a box, and around a window's content
+inline constexpr int popupWidth = 500;
+inline constexpr int popupHeight = 200;
+
+inline const QColor statusTitleGrey{180, 180, 180};
+inline const QColor statusTextGrey{200, 200, 200};
+inline const QColor statusOrange{255, 165, 0};
+inline const QColor statusGreen{0, 255, 0};
+inline const QColor statusRed{255, 0, 0};
+// The updater window's heading: (0, 120, 150) at opacity 155/255, premultiplied, which is about
+// (0, 197, 247) unpremultiplied, so the picture shows through.
+inline const QColor updaterTitle{0, 197, 247, 155};
+
+// Loads the bundled font (which covers ç, ğ, ı, İ, ö, ş and ü on any machine) and makes it the
+// application's font at the standard text size. Call once, on the GUI thread, after the
+// application object exists.
+void install();
+
+// A font of the bundled family at `pixelSize`, bold or not.
+QFont font(int pixelSize, bool bold = false);
+
+// Sets a label's text colour.
+void setTextColour(QLabel& label, const QColor& colour);
+
+}  // namespace zentaria::theme

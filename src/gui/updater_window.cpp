@@ -1,0 +1,130 @@
+#include "gui/updater_window.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "gui/background.h"
+#include "gui/gui_thread.h"
+#include "gui/popups.h"
+#include "gui/theme.h"
+#include "process/process_tools.h"
+#include "updater/update_files.h"
+
+namespace zentaria::gui {
+
+UpdaterWindow::UpdaterWindow(LauncherApp& app)
+    : app_(app), client_(std::make_shared<HttpClient>()), sessions_([] { quit(); }), statusSink_(nullptr) {
+  setObjectName("updaterWindow");
+  setWindowTitle("Zentaria Güncelleyici");
+  applyWindowIcon(*this, app);
+  resize(700, 500);
+
+  auto* content = new QWidget(this);
+  content->setObjectName("content");
+  auto* stack = new QStackedLayout(content);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  auto* bg = new Background("main.png", content);
+
+  auto* ui = new QWidget;
+  ui->setObjectName("ui");
+  auto* column = new QVBoxLayout(ui);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(theme::spacing);
+  auto* title = new QLabel("Zentaria Güncelleyici", ui);
+  title->setObjectName("title");
+  title->setFont(theme::font(theme::titleSize, true));
+  title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  theme::setTextColour(*title, theme::updaterTitle);
+  statusLabel_ = new QLabel("Dosyalar kontrol ediliyor...", ui);
+  statusLabel_->setObjectName("statusLabel");
+  progress_ = new QProgressBar(ui);
+  progress_->setObjectName("progress");
+  progress_->setRange(0, ProgressBarSink::scale);
+  progress_->setTextVisible(true);
+  ProgressBarSink::show(*progress_, 0.0);
+  playButton_ = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), "Oyna", ui);
+  playButton_->setObjectName("playButton");
+  playButton_->setEnabled(false);
+  column->addWidget(title);
+  column->addWidget(statusLabel_);
+  column->addWidget(progress_);
+  column->addWidget(playButton_);
+
+  auto* centre = new QWidget(content);
+  centre->setObjectName("uiContainer");
+  auto* centreLayout = new QGridLayout(centre);
+  centreLayout->setContentsMargins(0, 0, 0, 0);
+  centreLayout->addWidget(ui, 0, 0, Qt::AlignCenter);
+  stack->addWidget(bg);
+  stack->addWidget(centre);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(theme::spacing, theme::spacing, theme::spacing, theme::spacing);
+  outer->addWidget(content);
+
+  statusSink_ = LabelSink(statusLabel_);
+  connect(playButton_, &QPushButton::clicked, this, [this] { dispatch_.dispatch([this] { play(); }); });
+  // A quit cancels a transfer in flight rather than waiting for it.
+  onQuit([client = client_] { client->cancel(); });
+}
+
+UpdaterWindow::~UpdaterWindow() = default;
+
+void UpdaterWindow::startUpdateTask() {
+  std::thread([client = client_, label = QPointer<QLabel>(statusLabel_), bar = QPointer<QProgressBar>(progress_),
+               button = QPointer<QPushButton>(playButton_)] {
+    LabelSink status(label);
+    ProgressBarSink progress(bar);
+    const Status synced = updateFiles(&progress, status, *client);
+    post([label, button, synced] {
+      if (!synced) {
+        // Files may be half written: the error stays and "Oyna" stays disabled.
+        if (label) label->setText(QString::fromStdString(synced.error().message));
+        return;
+      }
+      if (label) label->setText("Güncel! Oyuna hazırsın.");
+      if (button) button->setEnabled(true);
+    });
+  }).detach();
+}
+
+void UpdaterWindow::startMonitor() {
+  app_.guard.startMonitor(statusSink_, [] { quit(); });
+}
+
+void UpdaterWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  dispatch_.dispatch([] {
+    killGameProcesses();
+    quit();
+  });
+}
+
+void UpdaterWindow::play() {
+  const auto played = zentaria::play(sessions_);
+  if (!played) {
+    statusSink_.setText(played.error().message);
+  } else if (*played == PlayResult::LimitReached) {
+    post([window = QPointer<QWidget>(this)] {
+      if (window) showInformation(window, "Uyarı", "Maksimum oyun sayısına (2) ulaşıldı.\nYeni oyun başlatılamaz.");
+    });
+  }
+}
+
+void StartUpdateGUI(LauncherApp& app, const std::function<void(std::unique_ptr<UpdaterWindow>)>& keep) {
+  UpdaterWindow* window = call([&app, &keep] {
+    auto built = std::make_unique<UpdaterWindow>(app);
+    UpdaterWindow* raw = built.get();
+    keep(std::move(built));
+    raw->show();
+    return raw;
+  });
+  window->startUpdateTask();
+  window->startMonitor();
+}
+
+}  // namespace zentaria::gui

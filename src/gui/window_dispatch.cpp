@@ -1,0 +1,40 @@
+#include "gui/window_dispatch.h"
+
+namespace zentaria::gui {
+
+WindowDispatch::WindowDispatch() : worker_([this] { run(); }) {}
+
+WindowDispatch::~WindowDispatch() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void WindowDispatch::dispatch(std::function<void()> handler) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    queue_.push_back(std::move(handler));
+  }
+  wake_.notify_one();
+}
+
+void WindowDispatch::run() {
+  for (;;) {
+    std::function<void()> handler;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      handler = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    handler();
+  }
+}
+
+}  // namespace zentaria::gui

@@ -1,0 +1,15 @@
+// The widget tests run real widgets on Qt's offscreen platform, in one application object.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "gui/theme.h"
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  testing::InitGoogleTest(&argc, argv);
+  QApplication application(argc, argv);
+  zentaria::theme::install();
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,195 @@
+#include "gui/launcher_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QTest>
+
+#include "gui/popups.h"
+#include "gui/updater_window.h"
+#include "gui_testing.h"
+#include "support/loopback.h"
+#include "support/temp_dir.h"
+#include "support/working_dir.h"
+
+namespace zentaria {
+namespace {
+
+using namespace std::chrono_literals;
+using gui::LauncherWindow;
+
+QColor textColour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+class FailingGuard final : public GameGuard {
+ public:
+  Status startupCheck() override { return fail("Koruma modülü başlatılamadı.\nLauncher kapatılıyor."); }
+  void startMonitor(StatusSink&, std::function<void()>) override {}
+};
+
+// A game folder as the working directory and the launcher window opened in it.
+class LauncherWindowTest : public test::GuiTest {
+ protected:
+  LauncherWindowTest() : cwd(game.path()) {}
+
+  LauncherWindow& open(GameGuard& useGuard) {
+    app.emplace(gui::LauncherApp{*qobject_cast<QApplication*>(QCoreApplication::instance()), std::nullopt, useGuard});
+    window.reset(gui::openLauncherWindow(*app));
+    return *window;
+  }
+  LauncherWindow& open() { return open(guard); }
+
+  void pointAt(std::uint16_t port) {
+    game.write("launcher.ini", "[LOGIN_SERVER]\nIP_0 = 127.0.0.1\nPort_0 = " + std::to_string(port) + "\n");
+  }
+
+  bool statusIs(const QString& text) {
+    return test::waitUntil([&] { return window->serverStatusText()->text() == text; }, 10s);
+  }
+
+  test::TempDir game;
+  test::WorkingDirectory cwd;
+  DefaultGameGuard guard;
+  std::optional<gui::LauncherApp> app;
+  std::unique_ptr<LauncherWindow> window;
+};
+
+TEST_F(LauncherWindowTest, ShowsTheStatusRowAndButtons) {
+  test::LoopbackListener server;
+  server.stopAnswering();  // keeps the status at "Kontrol ediliyor..." for the probe's 3 s
+  pointAt(server.port());
+  LauncherWindow& w = open();
+  QApplication::processEvents();
+
+  EXPECT_EQ(w.windowTitle(), "Zentaria Launcher");
+  EXPECT_EQ(w.size(), QSize(700, 500));
+  auto* title = w.findChild<QLabel*>("statusTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "Sunucu Durumu:");
+  EXPECT_EQ(textColour(title), QColor(180, 180, 180));
+  EXPECT_FALSE(title->font().bold());
+  EXPECT_EQ(title->font().pixelSize(), 14);
+  EXPECT_EQ(w.serverStatusText()->text(), "Kontrol ediliyor...");
+  EXPECT_EQ(textColour(w.serverStatusText()), QColor(200, 200, 200));
+  EXPECT_TRUE(w.serverStatusText()->font().bold());
+  EXPECT_EQ(w.loginButton()->text(), "Oyunu Başlat");
+  EXPECT_EQ(w.siteButton()->text(), "Site");
+
+  // The content is inset by the 4-unit margin, and the buttons are as wide as the status row.
+  auto* content = w.findChild<QWidget*>("content");
+  EXPECT_EQ(content->geometry(), QRect(4, 4, 692, 492));
+  auto* row = w.findChild<QWidget*>("serverStatusContainer");
+  EXPECT_EQ(w.loginButton()->width(), row->width());
+  EXPECT_EQ(w.siteButton()->width(), row->width());
+  // The form stays centred in the window.
+  auto* form = w.findChild<QWidget*>("form");
+  const QPoint centre = form->mapTo(&w, form->rect().center());
+  EXPECT_NEAR(centre.x(), 350, 2);
+  EXPECT_NEAR(centre.y(), 250, 2);
+}
+
+TEST_F(LauncherWindowTest, LoginServerUpIsGreen) {
+  test::LoopbackListener server;
+  pointAt(server.port());
+  LauncherWindow& w = open();
+  ASSERT_TRUE(statusIs("Açık"));
+  EXPECT_EQ(textColour(w.serverStatusText()), QColor(0, 255, 0));
+  // The buttons follow the narrower status row.
+  QApplication::processEvents();
+  EXPECT_EQ(w.loginButton()->width(), w.findChild<QWidget*>("serverStatusContainer")->width());
+}
+
+TEST_F(LauncherWindowTest, LoginServerDownIsRed) {
+  pointAt(test::closedPort());
+  testing::internal::CaptureStdout();
+  LauncherWindow& w = open();
+  const bool shown = statusIs("Kapalı");
+  const std::string output = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(textColour(w.serverStatusText()), QColor(255, 0, 0));
+  EXPECT_TRUE(output.starts_with("Sunucuya bağlanılamadı (127.0.0.1:")) << output;
+}
+
+TEST_F(LauncherWindowTest, MissingSettingsAreOrangeAndTheUpdaterStillOpens) {
+  testing::internal::CaptureStdout();
+  LauncherWindow& w = open();
+  const bool shown = statusIs("Yapılandırma Hatası");
+  std::this_thread::sleep_for(100ms);
+  const std::string output = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(textColour(w.serverStatusText()), QColor(255, 165, 0));
+  EXPECT_EQ(output, "launcher.ini okunamadı: open launcher.ini: No such file or directory\n");
+
+  QTest::mouseClick(w.loginButton(), Qt::LeftButton);
+  QTest::mouseClick(w.loginButton(), Qt::LeftButton);  // queued before the window went away
+  ASSERT_TRUE(test::waitUntil([&] { return w.updaterWindow() != nullptr && !w.isVisible(); }, 10s));
+  gui::UpdaterWindow* updater = w.updaterWindow();
+  EXPECT_TRUE(updater->isVisible());
+  EXPECT_EQ(updater->windowTitle(), "Zentaria Güncelleyici");
+  EXPECT_TRUE(test::waitUntil([&] { return guard.monitorStarted(); }, 10s));
+  QTest::qWait(200);
+  EXPECT_EQ(w.updaterWindow(), updater);  // built once
+}
+
+TEST_F(LauncherWindowTest, FailedStartupCheckShowsThePopupAndQuitsLater) {
+  pointAt(test::closedPort());
+  FailingGuard failing;
+  LauncherWindow& w = open(failing);
+  const auto start = std::chrono::steady_clock::now();
+  QWidget* popup = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (popup = w.findChild<QWidget*>("errorPopup")) && popup->isVisible(); }, 10s));
+
+  // It covers the window and takes its input.
+  EXPECT_EQ(popup->geometry(), w.rect());
+  EXPECT_FALSE(w.findChild<QWidget*>("content")->isEnabled());
+  EXPECT_FALSE(w.loginButton()->isEnabled());
+  auto* title = popup->findChild<QLabel*>("title");
+  EXPECT_EQ(title->text(), "Hata");
+  EXPECT_TRUE(title->font().bold());
+  EXPECT_EQ(popup->findChild<QLabel*>("message")->text(), "Koruma modülü başlatılamadı.\nLauncher kapatılıyor.");
+  auto* panel = popup->findChild<QWidget*>("panel");
+  EXPECT_EQ(panel->size(), QSize(500, 200));
+  EXPECT_EQ(popup->findChild<QPushButton*>("closeBtn")->text(), "Kapat");
+  auto* dismiss = popup->findChild<QPushButton*>("dismissBtn");
+  EXPECT_TRUE(dismiss->text().isEmpty());
+
+  // The blank button hides it and the window answers again; the quit still comes.
+  QTest::mouseClick(dismiss, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w.findChild<QWidget*>("errorPopup") == nullptr; }, 5s));
+  EXPECT_TRUE(w.loginButton()->isEnabled());
+  EXPECT_FALSE(gui::quitting());
+  ASSERT_TRUE(test::waitUntil([] { return gui::quitting(); }, 15s));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 5s);
+  EXPECT_LT(waited, 12s);  // only catches a hang
+}
+
+TEST_F(LauncherWindowTest, KapatQuitsAtOnce) {
+  pointAt(test::closedPort());
+  FailingGuard failing;
+  LauncherWindow& w = open(failing);
+  QPushButton* close = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (close = w.findChild<QPushButton*>("closeBtn")) != nullptr; }, 10s));
+  QTest::qWait(50);
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_TRUE(gui::quitting());
+}
+
+TEST_F(LauncherWindowTest, LongMessageWrapsWithinThePanel) {
+  QWidget window;
+  window.resize(700, 500);
+  auto* content = new QWidget(&window);
+  content->setObjectName("content");
+  window.show();
+  const QString message = QString("uzun bir hata iletisi ").repeated(40) + "\nLauncher kapatılıyor.";
+  gui::showWideErrorPopup(&window, message);
+  auto* popup = window.findChild<QWidget*>("errorPopup");
+  ASSERT_NE(popup, nullptr);
+  auto* panel = popup->findChild<QWidget*>("panel");
+  EXPECT_EQ(panel->width(), 500);
+  EXPECT_GT(panel->height(), 200);  // grown for the wrapped text, not widened
+  EXPECT_LE(panel->height(), 500);
+}
+
+}  // namespace
+}  // namespace zentaria

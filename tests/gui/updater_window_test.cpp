@@ -1,0 +1,185 @@
+#include "gui/updater_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <signal.h>
+
+#include "../process/fake_games.h"
+#include "gui_testing.h"
+#include "process/child_process.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+#include "support/working_dir.h"
+#include "updater/sha256.h"
+
+namespace zentaria {
+namespace {
+
+using namespace std::chrono_literals;
+using gui::UpdaterWindow;
+
+std::string sha256(std::string_view content) {
+  Sha256 digest;
+  digest.update(content);
+  return digest.hexDigest();
+}
+
+TEST(ProgressBarText, ShowsTheWholePercentageRoundedDown) {
+  QProgressBar bar;
+  bar.setRange(0, gui::ProgressBarSink::scale);
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{0, "0%"}, {1.0 / 3, "33%"}, {2.0 / 3, "66%"}, {0.29, "29%"}, {0.999, "99%"}, {1, "100%"}};
+  for (const auto& c : cases) {
+    gui::ProgressBarSink::show(bar, c.value);
+    EXPECT_EQ(bar.text(), c.text) << c.value;
+  }
+}
+
+// A game folder as the working directory, an update server and the updater window.
+class UpdaterWindowTest : public test::GuiTest {
+ protected:
+  UpdaterWindowTest() : cwd(game.path()) {
+    http.server().Get("/game/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
+      r.status = manifestStatus;
+      r.set_content(manifest, "application/json");
+    });
+    http.server().Get("/slow/filelist.json", [](const httplib::Request&, httplib::Response& r) {
+      r.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(50ms);
+        return sink.write(" ", 1);
+      });
+    });
+    http.start();
+  }
+  void SetUp() override {
+    test::expectNoForeignGames();
+    ::unsetenv("ZENTARIA_FAKE_RELEASE");
+  }
+
+  UpdaterWindow& open(const std::string& base = "/game") {
+    game.write("launcher.ini", "[Server]\nBaseURL = " + http.url(base) + "\n");
+    app.emplace(gui::LauncherApp{*qobject_cast<QApplication*>(QCoreApplication::instance()), std::nullopt, guard});
+    window = std::make_unique<UpdaterWindow>(*app);
+    window->show();
+    return *window;
+  }
+
+  bool statusIs(const QString& text) {
+    return test::waitUntil([&] { return window->statusLabel()->text() == text; }, 10s);
+  }
+
+  test::TempDir game;
+  test::WorkingDirectory cwd;
+  test::HttpServer http;
+  std::string manifest = "{}";
+  int manifestStatus = 200;
+  DefaultGameGuard guard;
+  std::optional<gui::LauncherApp> app;
+  std::unique_ptr<UpdaterWindow> window;
+};
+
+TEST_F(UpdaterWindowTest, SyncedFilesUnlockPlay) {
+  std::string entries;
+  for (const char* name : {"a", "b", "c"}) {
+    game.write(name, name);
+    entries += std::string(entries.empty() ? "" : ",") + "{\"name\":\"" + name + "\",\"path\":\"" + name +
+               "\",\"url\":\"" + http.url("/none") + "\",\"sha256\":\"" + sha256(name) + "\"}";
+  }
+  manifest = "{\"files\":[" + entries + "]}";
+  UpdaterWindow& w = open();
+  EXPECT_EQ(w.statusLabel()->text(), "Dosyalar kontrol ediliyor...");
+  EXPECT_EQ(w.progress()->text(), "0%");
+  EXPECT_FALSE(w.playButton()->isEnabled());
+  EXPECT_EQ(w.playButton()->text(), "Oyna");
+  EXPECT_FALSE(w.playButton()->icon().isNull());
+  EXPECT_EQ(w.size(), QSize(700, 500));
+
+  std::vector<QString> shown;
+  QObject::connect(w.progress(), &QProgressBar::valueChanged, [&] { shown.push_back(w.progress()->text()); });
+  w.startUpdateTask();
+  ASSERT_TRUE(statusIs("Güncel! Oyuna hazırsın."));
+  EXPECT_TRUE(w.playButton()->isEnabled());
+  EXPECT_EQ(shown, (std::vector<QString>{"33%", "66%", "100%"}));
+}
+
+TEST_F(UpdaterWindowTest, FailedSyncShowsWhyAndKeepsPlayDisabled) {
+  manifest = "<html>404</html>";
+  manifestStatus = 404;
+  UpdaterWindow& w = open();
+  w.startUpdateTask();
+  ASSERT_TRUE(test::waitUntil([&] { return w.statusLabel()->text().startsWith("filelist JSON hatası: "); }, 10s))
+      << w.statusLabel()->text().toStdString();
+  QTest::qWait(100);
+  EXPECT_FALSE(w.playButton()->isEnabled());
+}
+
+TEST_F(UpdaterWindowTest, ClosingDuringSyncEndsGamesAndQuitsAtOnce) {
+  auto outside = ChildProcess::start(test::installFakeGame(game.path(), "elsewhere/Zentar.exe"), {});
+  ASSERT_TRUE(outside.has_value());
+  UpdaterWindow& w = open("/slow");
+  w.startUpdateTask();
+  QTest::qWait(200);
+  const auto start = std::chrono::steady_clock::now();
+  w.close();
+  ASSERT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not waiting for the sync
+  EXPECT_EQ(outside->wait().value(), 128 + SIGKILL);        // the games were ended first
+  EXPECT_TRUE(w.isVisible());                               // the window never closes itself
+}
+
+TEST_F(UpdaterWindowTest, MissingGameShowsTheStartFailure) {
+  UpdaterWindow& w = open();
+  w.playButton()->setEnabled(true);
+  QTest::mouseClick(w.playButton(), Qt::LeftButton);
+  ASSERT_TRUE(statusIs("Oyun başlatılamadı: ./Zentar.exe: No such file or directory"));
+}
+
+TEST_F(UpdaterWindowTest, TwoRunningGamesRefuseAThird) {
+  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-outside"));
+  std::vector<ChildProcess> running;
+  for (const char* where : {"one/Zentar.exe", "two/ZENTAR.EXE"}) {
+    running.push_back(std::move(*ChildProcess::start(test::installFakeGame(game.path(), where), {})));
+  }
+  test::installFakeGame(game.path(), "Zentar.exe");
+  UpdaterWindow& w = open();
+  w.playButton()->setEnabled(true);
+  QTest::mouseClick(w.playButton(), Qt::LeftButton);
+  QWidget* dialog = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (dialog = w.findChild<QWidget*>("informationDialog")) != nullptr; }, 10s));
+  EXPECT_EQ(dialog->findChild<QLabel*>("title")->text(), "Uyarı");
+  EXPECT_EQ(dialog->findChild<QLabel*>("message")->text(),
+            "Maksimum oyun sayısına (2) ulaşıldı.\nYeni oyun başlatılamaz.");
+  EXPECT_FALSE(w.findChild<QWidget*>("content")->isEnabled());
+  EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 2);
+  EXPECT_EQ(w.statusLabel()->text(), "Dosyalar kontrol ediliyor...");
+
+  QTest::mouseClick(dialog->findChild<QPushButton*>("okBtn"), Qt::LeftButton);
+  EXPECT_TRUE(test::waitUntil([&] { return w.findChild<QWidget*>("informationDialog") == nullptr; }, 5s));
+  game.write("release-outside", "");
+  for (ChildProcess& game : running) EXPECT_EQ(game.wait().value(), 0);
+}
+
+TEST_F(UpdaterWindowTest, QuitsWhenTheSecondStartedGameEnds) {
+  test::installFakeGame(game.path(), "Zentar.exe");
+  UpdaterWindow& w = open();
+  w.playButton()->setEnabled(true);
+  for (const char* tag : {"first", "second"}) {
+    test::setVariable("ZENTARIA_FAKE_RELEASE", game.file(std::string("release-") + tag));
+    const int before = countGameProcesses("Zentar.exe").value();
+    QTest::mouseClick(w.playButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return countGameProcesses("Zentar.exe").value() == before + 1; }, 10s));
+  }
+  game.write("release-first", "");
+  ASSERT_TRUE(test::waitUntil([] { return countGameProcesses("Zentar.exe").value() == 1; }, 10s));
+  QTest::qWait(200);
+  EXPECT_FALSE(gui::quitting());
+  game.write("release-second", "");
+  EXPECT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));
+}
+
+}  // namespace
+}  // namespace zentaria
