@@ -18,8 +18,7 @@ int main() {
   auto icon = zentaria::gui::loadIconResource();
   if (icon) QApplication::setWindowIcon(zentaria::gui::toIcon(*icon));
 
-  static zentaria::DefaultGameGuard guard;
-  zentaria::gui::LauncherApp app{*application, icon, guard};
+  zentaria::gui::LauncherApp app{*application, icon, std::make_shared<zentaria::DefaultGameGuard>()};
   zentaria::gui::StartGUI(app);
 
   // Background tasks (a sync being cancelled, exit watchers of games that outlive the launcher,

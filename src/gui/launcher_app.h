@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <memory>
 #include <optional>
 
 #include "guard/game_guard.h"
@@ -13,7 +14,8 @@ namespace zentaria::gui {
 struct LauncherApp {
   QApplication& application;
   std::optional<IconResource> icon;
-  GameGuard& guard;
+  // Shared with the background tasks that use it, which may outlive a window.
+  std::shared_ptr<GameGuard> guard;
 };
 
 // Sets a window's icon: the icon resource when there is one, else the application's icon when it

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <memory>
 
 #include "guard/game_guard.h"
 
@@ -16,8 +17,7 @@ inline constexpr std::chrono::milliseconds quitDelay{5500};
 // server from launcher.ini ("Yapılandırma Hatası" in orange and the error as one diagnostic line
 // when it cannot), runs `guard`'s start-up check (on failure the error popup over `window`, and
 // the application quits `quitDelay` later), then probes the server once ("Açık" in green or
-// "Kapalı" in red). Widgets are reached through the GUI thread only; `guard` must outlive the
-// check.
-void startStatusTask(QPointer<QLabel> serverStatusText, QPointer<QWidget> window, GameGuard& guard);
+// "Kapalı" in red). Widgets are reached through the GUI thread only.
+void startStatusTask(QPointer<QLabel> serverStatusText, QPointer<QWidget> window, std::shared_ptr<GameGuard> guard);
 
 }  // namespace zentaria::gui

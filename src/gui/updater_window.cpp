@@ -93,7 +93,7 @@ void UpdaterWindow::startUpdateTask() {
 }
 
 void UpdaterWindow::startMonitor() {
-  app_.guard.startMonitor(statusSink_, [] { quit(); });
+  app_.guard->startMonitor(statusSink_, [] { quit(); });
 }
 
 void UpdaterWindow::closeEvent(QCloseEvent* event) {

@@ -32,7 +32,7 @@ class LauncherWindowTest : public test::GuiTest {
  protected:
   LauncherWindowTest() : cwd(game.path()) {}
 
-  LauncherWindow& open(GameGuard& useGuard) {
+  LauncherWindow& open(std::shared_ptr<GameGuard> useGuard) {
     app.emplace(gui::LauncherApp{*qobject_cast<QApplication*>(QCoreApplication::instance()), std::nullopt, useGuard});
     window.reset(gui::openLauncherWindow(*app));
     return *window;
@@ -49,7 +49,7 @@ class LauncherWindowTest : public test::GuiTest {
 
   test::TempDir game;
   test::WorkingDirectory cwd;
-  DefaultGameGuard guard;
+  std::shared_ptr<DefaultGameGuard> guard = std::make_shared<DefaultGameGuard>();
   std::optional<gui::LauncherApp> app;
   std::unique_ptr<LauncherWindow> window;
 };
@@ -126,15 +126,14 @@ TEST_F(LauncherWindowTest, MissingSettingsAreOrangeAndTheUpdaterStillOpens) {
   gui::UpdaterWindow* updater = w.updaterWindow();
   EXPECT_TRUE(updater->isVisible());
   EXPECT_EQ(updater->windowTitle(), "Zentaria Güncelleyici");
-  EXPECT_TRUE(test::waitUntil([&] { return guard.monitorStarted(); }, 10s));
+  EXPECT_TRUE(test::waitUntil([&] { return guard->monitorStarted(); }, 10s));
   QTest::qWait(200);
   EXPECT_EQ(w.updaterWindow(), updater);  // built once
 }
 
 TEST_F(LauncherWindowTest, FailedStartupCheckShowsThePopupAndQuitsLater) {
   pointAt(test::closedPort());
-  FailingGuard failing;
-  LauncherWindow& w = open(failing);
+  LauncherWindow& w = open(std::make_shared<FailingGuard>());
   const auto start = std::chrono::steady_clock::now();
   QWidget* popup = nullptr;
   ASSERT_TRUE(test::waitUntil([&] { return (popup = w.findChild<QWidget*>("errorPopup")) && popup->isVisible(); }, 10s));
@@ -166,8 +165,7 @@ TEST_F(LauncherWindowTest, FailedStartupCheckShowsThePopupAndQuitsLater) {
 
 TEST_F(LauncherWindowTest, KapatQuitsAtOnce) {
   pointAt(test::closedPort());
-  FailingGuard failing;
-  LauncherWindow& w = open(failing);
+  LauncherWindow& w = open(std::make_shared<FailingGuard>());
   QPushButton* close = nullptr;
   ASSERT_TRUE(test::waitUntil([&] { return (close = w.findChild<QPushButton*>("closeBtn")) != nullptr; }, 10s));
   QTest::qWait(50);

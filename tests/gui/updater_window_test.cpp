@@ -77,7 +77,7 @@ class UpdaterWindowTest : public test::GuiTest {
   test::HttpServer http;
   std::string manifest = "{}";
   int manifestStatus = 200;
-  DefaultGameGuard guard;
+  std::shared_ptr<DefaultGameGuard> guard = std::make_shared<DefaultGameGuard>();
   std::optional<gui::LauncherApp> app;
   std::unique_ptr<UpdaterWindow> window;
 };
