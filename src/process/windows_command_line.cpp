@@ -23,9 +23,12 @@ std::string quoteWindowsArgument(std::string_view argument) {
 }
 
 std::string windowsCommandLine(std::string_view program, const std::vector<std::string>& arguments) {
-  std::string line = program.find_first_of(" \t") == std::string_view::npos ? std::string(program)
-                                                                             : "\"" + std::string(program) + "\"";
-  for (const std::string& argument : arguments) line += " " + quoteWindowsArgument(argument);
+  const bool quote = program.find_first_of(" \t") != std::string_view::npos;
+  std::string line;
+  if (quote) line.push_back('"');
+  line.append(program);
+  if (quote) line.push_back('"');
+  for (const std::string& argument : arguments) line.append(" ").append(quoteWindowsArgument(argument));
   return line;
 }
 

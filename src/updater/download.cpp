@@ -1,12 +1,11 @@
 #include "updater/download.h"
 
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <system_error>
 
-#include "core/file_writer.h"
 #include "core/native_path.h"
-#include "updater/sha256.h"
+#include "updater/hashing_file_writer.h"
 
 namespace zentaria {
 namespace {
@@ -30,16 +29,14 @@ class DownloadSink final : public ResponseSink {
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
       return ownFailure("klasör oluşturulamadı: mkdir " + utf8(parent) + ": " + error.message());
     }
-    auto file = FileWriter::create(path_);
+    auto file = HashingFileWriter::create(path_);
     if (!file) return ownFailure("dosya oluşturulamadı: " + file.error().message);
-    file_.emplace(std::move(*file));
+    file_ = std::move(*file);
     return {};
   }
 
   Status write(std::string_view bytes) override {
     if (Status written = file_->write(bytes); !written) return ownFailure("yazma hatası: " + written.error().message);
-    digest_.update(bytes);
-    size_ += bytes.size();
     return {};
   }
 
@@ -49,10 +46,10 @@ class DownloadSink final : public ResponseSink {
       if (failedHere_) return std::unexpected(std::move(transfer.error()));
       return fail((begun_ ? "yazma hatası: " : "indirme hatası: ") + transfer.error().message);
     }
-    if (Status closed = file_->close(); !closed) return fail("yazma hatası: " + closed.error().message);
-    if (size_ == 0) return fail("dosya indirilemedi (0 byte yazıldı)");
-    if (!digest_.ok()) return fail("yazma hatası: SHA-256 computation failed");
-    return digest_.hexDigest();
+    auto digest = file_->finish();
+    if (!digest) return fail("yazma hatası: " + digest.error().message);
+    if (file_->size() == 0) return fail("dosya indirilemedi (0 byte yazıldı)");
+    return digest;
   }
 
  private:
@@ -62,9 +59,7 @@ class DownloadSink final : public ResponseSink {
   }
 
   const std::string& path_;
-  std::optional<FileWriter> file_;
-  Sha256 digest_;
-  std::uint64_t size_ = 0;
+  std::unique_ptr<HashingFileWriter> file_;
   bool begun_ = false;
   bool failedHere_ = false;
 };

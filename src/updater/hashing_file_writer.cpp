@@ -1,0 +1,101 @@
+#include "updater/hashing_file_writer.h"
+
+namespace zentaria {
+
+Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(const std::string& path) {
+  auto file = FileWriter::create(path);
+  if (!file) return std::unexpected(file.error());
+  return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(*file)));
+}
+
+HashingFileWriter::~HashingFileWriter() { drain(); }
+
+Status HashingFileWriter::write(std::string_view bytes) {
+  if (auto error = firstError()) return std::unexpected(std::move(*error));
+  size_ += bytes.size();
+  while (!bytes.empty()) {
+    if (current_.capacity() < blockSize) current_.reserve(blockSize);
+    const std::size_t taken = std::min(bytes.size(), blockSize - current_.size());
+    current_.insert(current_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    bytes.remove_prefix(taken);
+    if (current_.size() == blockSize) {
+      handOver(std::move(current_));
+      current_.clear();
+      const std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        current_ = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+  }
+  return {};
+}
+
+void HashingFileWriter::drain() {
+  if (drained_) return;
+  drained_ = true;
+  if (!worker_.joinable()) {
+    if (!current_.empty()) writeAndHash(current_);
+  } else {
+    if (!current_.empty()) handOver(std::move(current_));
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+  current_.clear();
+}
+
+Result<std::string> HashingFileWriter::finish() {
+  drain();
+  if (auto error = firstError()) return std::unexpected(std::move(*error));
+  if (Status closed = file_.close(); !closed) return std::unexpected(closed.error());
+  if (!digest_.ok()) return fail("SHA-256 computation failed");
+  return digest_.hexDigest();
+}
+
+void HashingFileWriter::handOver(std::vector<char> block) {
+  if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < blocksInFlight; });
+  queue_.push_back(std::move(block));
+  changed_.notify_all();
+}
+
+void HashingFileWriter::writeAndHash(const std::vector<char>& block) {
+  const std::string_view bytes(block.data(), block.size());
+  if (Status written = file_.write(bytes); !written) {
+    const std::lock_guard lock(mutex_);
+    if (!error_) error_ = std::move(written.error());
+    return;
+  }
+  digest_.update(bytes);
+}
+
+void HashingFileWriter::work() {
+  for (;;) {
+    std::vector<char> block;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      block = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    changed_.notify_all();
+    // After a failed write the rest is only drained: the file is left as far as it was written.
+    if (!firstError()) writeAndHash(block);
+    block.clear();
+    const std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(block));
+  }
+}
+
+std::optional<Error> HashingFileWriter::firstError() {
+  const std::lock_guard lock(mutex_);
+  return error_;
+}
+
+}  // namespace zentaria

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/error.h"
+#include "core/file_writer.h"
+#include "updater/sha256.h"
+
+namespace zentaria {
+
+// Writes a stream of bytes to a file and computes their SHA-256 digest. Once the stream outgrows
+// one block, writing and hashing move to a worker thread of their own, so that receiving the next
+// bytes overlaps with writing and hashing the last ones; a small file never starts the thread.
+// Memory stays bounded: at most `blocksInFlight` blocks of `blockSize` bytes. Owns the file; used
+// from one thread at a time.
+class HashingFileWriter {
+ public:
+  static constexpr std::size_t blockSize = 128 * 1024;
+  static constexpr std::size_t blocksInFlight = 4;
+
+  // Creates or truncates the file (see FileWriter::create).
+  static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path);
+  // Without finish(), still writes every byte taken (a broken download leaves what arrived).
+  ~HashingFileWriter();
+  HashingFileWriter(const HashingFileWriter&) = delete;
+  HashingFileWriter& operator=(const HashingFileWriter&) = delete;
+
+  // Takes `bytes`; fails with the first write error so far ("write PATH: reason").
+  Status write(std::string_view bytes);
+
+  // Writes what is left, closes the file and returns the digest of every byte taken; fails with
+  // the first write or close error.
+  Result<std::string> finish();
+
+  std::uint64_t size() const { return size_; }
+
+ private:
+  explicit HashingFileWriter(FileWriter file) : file_(std::move(file)) {}
+
+  void drain();  // writes and hashes every byte taken; stops the worker
+  void handOver(std::vector<char> block);  // to the worker, waiting while too many are in flight
+  void writeAndHash(const std::vector<char>& block);
+  void work();
+  std::optional<Error> firstError();
+
+  FileWriter file_;
+  Sha256 digest_;
+  std::uint64_t size_ = 0;
+  std::vector<char> current_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<char>> queue_;
+  std::vector<std::vector<char>> spare_;
+  std::optional<Error> error_;
+  bool closing_ = false;
+  bool drained_ = false;
+  std::thread worker_;
+};
+
+}  // namespace zentaria
