@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <QPalette>
 #include <QTest>
 
+#include "core/build_settings.h"
 #include "gui/popups.h"
 #include "gui/updater_window.h"
 #include "gui_testing.h"
@@ -171,6 +175,37 @@ TEST_F(LauncherWindowTest, KapatQuitsAtOnce) {
   QTest::qWait(50);
   QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_TRUE(gui::quitting());
+}
+
+TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
+  pointAt(test::closedPort());
+  // A stand-in opener on PATH that records its arguments and lingers, as a browser would; a
+  // planted one in the game folder must never run.
+  const test::TempDir tools;
+  const std::string opener = tools.write(
+      "xdg-open", "#!/bin/sh\necho \"$@\" >> '" + game.file("opened") + "'\nsleep 2\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const std::string planted = game.write("xdg-open", "#!/bin/sh\necho planted >> opened\n");
+  std::filesystem::permissions(planted, std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (".:" + tools.path().string() + ":" + path).c_str(), 1);
+
+  LauncherWindow& w = open();
+  const auto start = std::chrono::steady_clock::now();
+  QTest::mouseClick(w.siteButton(), Qt::LeftButton);
+  QTest::mouseClick(w.siteButton(), Qt::LeftButton);
+  const bool both = test::waitUntil(
+      [&] {
+        std::ifstream in(game.file("opened"));
+        return std::count(std::istreambuf_iterator<char>(in), {}, '\n') == 2;
+      },
+      10s);
+  ::setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(both);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // the second press did not wait for the first
+  std::ifstream in(game.file("opened"));
+  const std::string expected = std::string(build::siteURL) + "\n";
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected + expected);
 }
 
 TEST_F(LauncherWindowTest, LongMessageWrapsWithinThePanel) {

@@ -1,0 +1,66 @@
+#include "gui/icon_resource.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "support/temp_dir.h"
+#include "support/working_dir.h"
+
+namespace zentaria {
+namespace {
+
+// An image of `colour` in `format` ("PNG" or "ICO"), as a file's bytes.
+std::string imageBytes(const char* format, Qt::GlobalColor colour) {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, format)) << format;
+  return bytes.toStdString();
+}
+
+class IconTest : public testing::Test {
+ protected:
+  IconTest() : cwd(game.path()) {}
+  test::TempDir game;
+  test::WorkingDirectory cwd;
+};
+
+TEST_F(IconTest, PngWinsOverIco) {
+  game.write("icon.png", imageBytes("PNG", Qt::red));
+  game.write("icon.ico", imageBytes("ICO", Qt::blue));
+  const auto icon = gui::loadIconResource();
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->name, "icon.png");
+  EXPECT_FALSE(gui::toIcon(*icon).isNull());
+}
+
+TEST_F(IconTest, IcoServesWhenThereIsNoPng) {
+  game.write("icon.ico", imageBytes("ICO", Qt::blue));
+  const auto icon = gui::loadIconResource();
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->name, "icon.ico");
+  const QIcon decoded = gui::toIcon(*icon);
+  ASSERT_FALSE(decoded.isNull());
+  EXPECT_EQ(decoded.pixmap(32, 32).toImage().pixelColor(5, 5), QColor(Qt::blue));
+}
+
+TEST_F(IconTest, NoIconFiles) { EXPECT_FALSE(gui::loadIconResource().has_value()); }
+
+TEST_F(IconTest, ContentDecidesNotTheName) {
+  game.write("icon.png", "not a picture at all");
+  game.write("icon.ico", imageBytes("ICO", Qt::blue));
+  const auto broken = gui::loadIconResource();
+  ASSERT_TRUE(broken.has_value());
+  EXPECT_EQ(broken->name, "icon.png");  // loaded all the same; icon.ico is not tried
+  EXPECT_TRUE(gui::toIcon(*broken).isNull());
+
+  game.write("icon.png", imageBytes("ICO", Qt::green));  // an ICO under the PNG's name
+  EXPECT_FALSE(gui::toIcon(*gui::loadIconResource()).isNull());
+}
+
+}  // namespace
+}  // namespace zentaria
