@@ -80,7 +80,8 @@ LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
   formLayout->addWidget(centring(statusRow, "serverStatusCentre", form));
 
   stack->addWidget(bg);
-  stack->addWidget(centring(form, "formContainer", content));
+  // All pages are shown at once; the current one is raised, so it is the form, drawn on top.
+  stack->setCurrentIndex(stack->addWidget(centring(form, "formContainer", content)));
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(theme::spacing, theme::spacing, theme::spacing, theme::spacing);

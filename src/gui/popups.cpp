@@ -120,7 +120,7 @@ void showWideErrorPopup(QWidget* window, const QString& message) {
 }
 
 void showInformation(QWidget* window, const QString& title, const QString& message) {
-  auto* overlay = new Overlay(window, "informationDialog", QSize(0, 0));
+  auto* overlay = new Overlay(window, "informationDialog", QSize(theme::infoWidth, 0));
   QVBoxLayout* panel = overlay->panelLayout();
 
   auto* heading = new QLabel(title, overlay);
@@ -135,7 +135,6 @@ void showInformation(QWidget* window, const QString& title, const QString& messa
   row->addWidget(symbol, 0, Qt::AlignTop);
   QLabel* text = wrappedLabel(message, overlay);
   text->setAlignment(Qt::AlignCenter);
-  text->setMaximumWidth(theme::popupWidth - 80);
   row->addWidget(text, 1);
   panel->addLayout(row);
 

@@ -13,6 +13,7 @@ inline constexpr int titleSize = 24;
 inline constexpr int spacing = 4;  // between the children of a box, and around a window's content
 inline constexpr int popupWidth = 500;
 inline constexpr int popupHeight = 200;
+inline constexpr int infoWidth = 380;  // the information dialog's width; it grows only in height
 
 inline const QColor statusTitleGrey{180, 180, 180};
 inline const QColor statusTextGrey{200, 200, 200};

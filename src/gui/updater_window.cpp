@@ -41,6 +41,7 @@ UpdaterWindow::UpdaterWindow(LauncherApp& app)
   theme::setTextColour(*title, theme::updaterTitle);
   statusLabel_ = new QLabel("Dosyalar kontrol ediliyor...", ui);
   statusLabel_->setObjectName("statusLabel");
+  theme::setTextColour(*statusLabel_, theme::statusTextGrey);  // readable over the dark artwork
   progress_ = new QProgressBar(ui);
   progress_->setObjectName("progress");
   progress_->setRange(0, ProgressBarSink::scale);
@@ -60,7 +61,8 @@ UpdaterWindow::UpdaterWindow(LauncherApp& app)
   centreLayout->setContentsMargins(0, 0, 0, 0);
   centreLayout->addWidget(ui, 0, 0, Qt::AlignCenter);
   stack->addWidget(bg);
-  stack->addWidget(centre);
+  // All pages are shown at once; the current one is raised, so it is the column, drawn on top.
+  stack->setCurrentIndex(stack->addWidget(centre));
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(theme::spacing, theme::spacing, theme::spacing, theme::spacing);

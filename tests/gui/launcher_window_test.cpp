@@ -85,6 +85,10 @@ TEST_F(LauncherWindowTest, ShowsTheStatusRowAndButtons) {
   auto* row = w.findChild<QWidget*>("serverStatusContainer");
   EXPECT_EQ(w.loginButton()->width(), row->width());
   EXPECT_EQ(w.siteButton()->width(), row->width());
+  // The buttons are drawn over the picture, where a click reaches them.
+  for (QWidget* button : {static_cast<QWidget*>(w.loginButton()), static_cast<QWidget*>(w.siteButton())}) {
+    EXPECT_EQ(w.childAt(button->mapTo(&w, button->rect().center())), button);
+  }
   // The form stays centred in the window.
   auto* form = w.findChild<QWidget*>("form");
   const QPoint centre = form->mapTo(&w, form->rect().center());

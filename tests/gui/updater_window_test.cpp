@@ -97,6 +97,9 @@ TEST_F(UpdaterWindowTest, SyncedFilesUnlockPlay) {
   EXPECT_EQ(w.playButton()->text(), "Oyna");
   EXPECT_FALSE(w.playButton()->icon().isNull());
   EXPECT_EQ(w.size(), QSize(700, 500));
+  QApplication::processEvents();
+  EXPECT_EQ(w.childAt(w.playButton()->mapTo(&w, w.playButton()->rect().center())), w.playButton());
+  EXPECT_EQ(w.childAt(w.statusLabel()->mapTo(&w, w.statusLabel()->rect().center())), w.statusLabel());
 
   std::vector<QString> shown;
   QObject::connect(w.progress(), &QProgressBar::valueChanged, [&] { shown.push_back(w.progress()->text()); });
