@@ -18,8 +18,4 @@ struct LauncherApp {
   std::shared_ptr<GameGuard> guard;
 };
 
-// Sets a window's icon: the icon resource when there is one, else the application's icon when it
-// has one, else the toolkit's default. GUI thread only.
-void applyWindowIcon(QWidget& window, const LauncherApp& app);
-
 }  // namespace zentaria::gui

@@ -1,16 +1,14 @@
 #include "gui/launcher_window.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "core/build_settings.h"
-#include "gui/background.h"
 #include "gui/gui_thread.h"
 #include "gui/status_task.h"
 #include "gui/theme.h"
 #include "gui/updater_window.h"
+#include "gui/window_frame.h"
 #include "process/child_process.h"
 
 namespace zentaria::gui {
@@ -25,39 +23,10 @@ QLabel* statusLabel(const QString& text, const char* name, const QColor& colour,
   return label;
 }
 
-// A container that keeps `child` at its size hint, centred.
-QWidget* centring(QWidget* child, const char* name, QWidget* parent) {
-  auto* container = new QWidget(parent);
-  container->setObjectName(name);
-  auto* layout = new QGridLayout(container);
-  layout->setContentsMargins(0, 0, 0, 0);
-  child->setParent(container);
-  layout->addWidget(child, 0, 0, Qt::AlignCenter);
-  return container;
-}
-
 }  // namespace
-
-void applyWindowIcon(QWidget& window, const LauncherApp& app) {
-  if (app.icon) {
-    window.setWindowIcon(toIcon(*app.icon));
-  } else if (!QApplication::windowIcon().isNull()) {
-    window.setWindowIcon(QApplication::windowIcon());
-  }
-}
 
 LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
   setObjectName("launcherWindow");
-  setWindowTitle("Zentaria Launcher");
-  applyWindowIcon(*this, app);
-  resize(700, 500);
-
-  auto* content = new QWidget(this);
-  content->setObjectName("content");
-  auto* stack = new QStackedLayout(content);
-  stack->setStackingMode(QStackedLayout::StackAll);
-  auto* bg = new Background("main.png", content);
-
   auto* form = new QWidget;
   form->setObjectName("form");
   auto* formLayout = new QVBoxLayout(form);
@@ -78,14 +47,7 @@ LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
   formLayout->addWidget(loginBtn_);
   formLayout->addWidget(siteBtn_);
   formLayout->addWidget(centring(statusRow, "serverStatusCentre", form));
-
-  stack->addWidget(bg);
-  // All pages are shown at once; the current one is raised, so it is the form, drawn on top.
-  stack->setCurrentIndex(stack->addWidget(centring(form, "formContainer", content)));
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(theme::spacing, theme::spacing, theme::spacing, theme::spacing);
-  outer->addWidget(content);
+  buildWindowFrame(*this, "Zentaria Launcher", app, form, "formContainer");
 
   connect(loginBtn_, &QPushButton::clicked, this, [this] { dispatch_.dispatch([this] { openUpdater(); }); });
   connect(siteBtn_, &QPushButton::clicked, this, [this] { dispatch_.dispatch([this] { openSite(); }); });

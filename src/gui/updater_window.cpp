@@ -1,17 +1,15 @@
 #include "gui/updater_window.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QStackedLayout>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <thread>
 
-#include "gui/background.h"
 #include "gui/gui_thread.h"
 #include "gui/popups.h"
 #include "gui/theme.h"
 #include "process/process_tools.h"
+#include "gui/window_frame.h"
 #include "updater/update_files.h"
 
 namespace zentaria::gui {
@@ -19,16 +17,6 @@ namespace zentaria::gui {
 UpdaterWindow::UpdaterWindow(LauncherApp& app)
     : app_(app), client_(std::make_shared<HttpClient>()), sessions_([] { quit(); }), statusSink_(nullptr) {
   setObjectName("updaterWindow");
-  setWindowTitle("Zentaria Güncelleyici");
-  applyWindowIcon(*this, app);
-  resize(700, 500);
-
-  auto* content = new QWidget(this);
-  content->setObjectName("content");
-  auto* stack = new QStackedLayout(content);
-  stack->setStackingMode(QStackedLayout::StackAll);
-  auto* bg = new Background("main.png", content);
-
   auto* ui = new QWidget;
   ui->setObjectName("ui");
   auto* column = new QVBoxLayout(ui);
@@ -54,19 +42,7 @@ UpdaterWindow::UpdaterWindow(LauncherApp& app)
   column->addWidget(statusLabel_);
   column->addWidget(progress_);
   column->addWidget(playButton_);
-
-  auto* centre = new QWidget(content);
-  centre->setObjectName("uiContainer");
-  auto* centreLayout = new QGridLayout(centre);
-  centreLayout->setContentsMargins(0, 0, 0, 0);
-  centreLayout->addWidget(ui, 0, 0, Qt::AlignCenter);
-  stack->addWidget(bg);
-  // All pages are shown at once; the current one is raised, so it is the column, drawn on top.
-  stack->setCurrentIndex(stack->addWidget(centre));
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(theme::spacing, theme::spacing, theme::spacing, theme::spacing);
-  outer->addWidget(content);
+  buildWindowFrame(*this, "Zentaria Güncelleyici", app, ui, "uiContainer");
 
   statusSink_ = LabelSink(statusLabel_);
   connect(playButton_, &QPushButton::clicked, this, [this] { dispatch_.dispatch([this] { play(); }); });

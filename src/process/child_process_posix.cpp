@@ -18,8 +18,6 @@ namespace {
 
 std::string systemMessage(int error) { return std::generic_category().message(error); }
 
-bool hasDirectory(const std::string& program) { return program.find_first_of("/\\") != std::string::npos; }
-
 }  // namespace
 
 struct ChildProcess::Handles {
@@ -39,12 +37,8 @@ ChildProcess::~ChildProcess() = default;
 
 Result<ChildProcess> ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments,
                                          const ChildOptions& options) {
-  std::string path = program;
-  if (!hasDirectory(program)) {
-    auto found = findExecutable(program);
-    if (!found) return std::unexpected(found.error());
-    path = std::move(*found);
-  }
+  const auto path = programPath(program);
+  if (!path) return std::unexpected(path.error());
 
   int pipe[2] = {-1, -1};
   if (options.captureOutput && ::pipe2(pipe, O_CLOEXEC) != 0) return fail(program + ": pipe: " + systemMessage(errno));
@@ -80,7 +74,7 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   argv.push_back(nullptr);
 
   auto handles = std::make_unique<Handles>();
-  const int error = ::posix_spawn(&handles->pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  const int error = ::posix_spawn(&handles->pid, path->c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (options.captureOutput) {

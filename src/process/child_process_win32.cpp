@@ -32,8 +32,6 @@ std::string systemMessage(DWORD error) {
   return utf8;
 }
 
-bool hasDirectory(const std::string& program) { return program.find_first_of("/\\") != std::string::npos; }
-
 // Closes a handle when it goes away.
 struct OwnedHandle {
   HANDLE handle = nullptr;
@@ -64,12 +62,8 @@ ChildProcess::~ChildProcess() = default;
 
 Result<ChildProcess> ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments,
                                          const ChildOptions& options) {
-  std::string path = program;
-  if (!hasDirectory(program)) {
-    auto found = findExecutable(program);
-    if (!found) return std::unexpected(found.error());
-    path = std::move(*found);
-  }
+  const auto path = programPath(program);
+  if (!path) return std::unexpected(path.error());
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   OwnedHandle nullInput(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
@@ -114,7 +108,7 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   startup.lpAttributeList = attributes;
 
   std::wstring commandLine = wide(windowsCommandLine(program, arguments));
-  const std::wstring application = wide(path);
+  const std::wstring application = wide(*path);
   const std::wstring directory = wide(options.workingDirectory);
   const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT |
                       (options.hideConsole ? CREATE_NO_WINDOW : 0);

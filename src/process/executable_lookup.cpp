@@ -113,4 +113,9 @@ Result<std::string> findExecutable(std::string_view name) {
   return findExecutable(name, path != nullptr ? path : "", pathExt != nullptr ? pathExt : "");
 }
 
+Result<std::string> programPath(const std::string& program) {
+  if (program.find_first_of("/\\") != std::string::npos) return program;
+  return findExecutable(program);
+}
+
 }  // namespace zentaria

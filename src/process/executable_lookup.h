@@ -19,4 +19,8 @@ Result<std::string> findExecutable(std::string_view name, std::string_view pathL
 // The same with the process's PATH and PATHEXT.
 Result<std::string> findExecutable(std::string_view name);
 
+// The file to start for `program`: as written when it names a directory ("./Zentar.exe", either
+// separator), else the system tool findExecutable finds.
+Result<std::string> programPath(const std::string& program);
+
 }  // namespace zentaria

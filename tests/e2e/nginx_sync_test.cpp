@@ -22,13 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 void writeFile(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
@@ -38,7 +31,7 @@ void writeFile(const fs::path& path, const std::string& content) {
 std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = test::readFile(entry.path());
   }
   return files;
 }
@@ -139,7 +132,7 @@ TEST_F(NginxSync, BringsEmptyThenStaleFolderToThePublishedTree) {
   EXPECT_EQ(sync(), 0);
 
   // nginx really compressed and redirected what it sent.
-  const std::string log = readFile(site.path() / "access.log");
+  const std::string log = test::readFile(site.path() / "access.log");
   EXPECT_NE(log.find("\"GET /old/"), std::string::npos);
   EXPECT_NE(log.find("\" 302 "), std::string::npos);
   EXPECT_NE(log.find("\" 200 gzip"), std::string::npos);

@@ -11,13 +11,6 @@
 namespace zentaria {
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 TEST(ChildProcess, PassesArgumentsExactlyAndCapturesOutput) {
   const std::vector<std::string> arguments{"--print-args", "two words", "", "çğıİöşü", "a\"b\\", "-x"};
   const auto output = runAndCapture(test::fakeGameProgram().string(), arguments);
@@ -36,7 +29,7 @@ TEST(ChildProcess, StandardStreamsOnTheNullDeviceAndWorkingDirectoryAsAsked) {
   ::unsetenv("ZENTARIA_FAKE_EXIT");
   ASSERT_TRUE(child.has_value()) << child.error().message;
   EXPECT_EQ(child->wait().value(), 3);
-  EXPECT_EQ(readFile(dir.file("stdio")), "/dev/null\n/dev/null\n/dev/null\n" + dir.path().string() + "\n");
+  EXPECT_EQ(test::readFile(dir.file("stdio")), "/dev/null\n/dev/null\n/dev/null\n" + dir.path().string() + "\n");
 }
 
 TEST(ChildProcess, ReportsExitStatusAndStartFailures) {

@@ -19,13 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // Counts the calls of the "last game ended" callback and lets a test wait for them.
 struct LastEnded {
   void operator()() {
@@ -75,8 +68,8 @@ TEST_F(SessionsTest, StartsGameWithTheTokenAsItsOnlyArgument) {
   test::setVariable("ZENTARIA_FAKE_ARGS", game.file("args"));
   ASSERT_TRUE(startHeld(sessions, "a").has_value());
   ASSERT_EQ(sessions.running().size(), 1U);
-  for (int i = 0; i < 500 && readFile(game.file("args")).empty(); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(readFile(game.file("args")), std::string(build::launchToken) + "\n");
+  for (int i = 0; i < 500 && test::readFile(game.file("args")).empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(test::readFile(game.file("args")), std::string(build::launchToken) + "\n");
   release("a");
   EXPECT_TRUE(lastEnded.waitFor(1, 10s));
 }

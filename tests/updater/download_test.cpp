@@ -16,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // The update server's answers that downloads meet.
 class DownloadTest : public testing::Test {
  protected:
@@ -73,7 +66,7 @@ TEST_F(DownloadTest, WritesFileAndReturnsItsDigest) {
     const std::string target = dir.file(std::string("new/dirs") + path + ".dat");
     const auto digest = downloadFile(client, http.url(path), target);
     ASSERT_TRUE(digest.has_value()) << path << ": " << digest.error().message;
-    EXPECT_EQ(readFile(target), content) << path;
+    EXPECT_EQ(test::readFile(target), content) << path;
     EXPECT_EQ(*digest, computeFileHash(target)) << path;
   }
 }
@@ -82,7 +75,7 @@ TEST_F(DownloadTest, TruncatesInPlaceKeepingPermissionBits) {
   const std::string target = dir.write("Zentar.exe", std::string(500'000, 'o'));
   fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   ASSERT_TRUE(downloadFile(http.url("/file"), target).has_value());
-  EXPECT_EQ(readFile(target), content);
+  EXPECT_EQ(test::readFile(target), content);
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
@@ -100,7 +93,7 @@ TEST_F(DownloadTest, RefusesAnswersOtherThan200BeforeTouchingTheFile) {
     const Status result = downloadFile(c.url, target);
     ASSERT_FALSE(result.has_value()) << c.url;
     EXPECT_EQ(result.error().message, c.error);
-    EXPECT_EQ(readFile(target), "old") << c.url;
+    EXPECT_EQ(test::readFile(target), "old") << c.url;
   }
   EXPECT_FALSE(downloadFile(http.url("/no-content"), dir.file("sub/never.dat")).has_value());
   EXPECT_FALSE(fs::exists(dir.path() / "sub"));
@@ -121,7 +114,7 @@ TEST_F(DownloadTest, NoResponseIsADownloadError) {
     ASSERT_FALSE(result.has_value()) << c.url;
     EXPECT_TRUE(result.error().message.starts_with(c.start)) << result.error().message;
   }
-  EXPECT_EQ(readFile(target), "old");
+  EXPECT_EQ(test::readFile(target), "old");
 }
 
 TEST_F(DownloadTest, EmptyBodyTruncatesAndFails) {
@@ -154,7 +147,7 @@ TEST_F(DownloadTest, UnwritableTargetLeavesOldFile) {
   const Status result = downloadFile(http.url("/file"), target);
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().message.starts_with("dosya oluşturulamadı: open " + target + ": ")) << result.error().message;
-  EXPECT_EQ(readFile(target), "old");
+  EXPECT_EQ(test::readFile(target), "old");
 }
 
 TEST_F(DownloadTest, DirectoryInTheWayFails) {

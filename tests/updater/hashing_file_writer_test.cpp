@@ -12,13 +12,6 @@
 namespace zentaria {
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // Sizes around the block size, written in pieces of awkward lengths.
 TEST(HashingFileWriter, WritesAndHashesEveryByteInOrder) {
   const test::TempDir dir;
@@ -34,7 +27,7 @@ TEST(HashingFileWriter, WritesAndHashesEveryByteInOrder) {
     }
     const auto digest = (*writer)->finish();
     ASSERT_TRUE(digest.has_value()) << digest.error().message;
-    EXPECT_EQ(readFile(path), content) << size;
+    EXPECT_EQ(test::readFile(path), content) << size;
     EXPECT_EQ(*digest, computeFileHash(path)) << size;
     EXPECT_EQ((*writer)->size(), size);
   }
@@ -49,7 +42,7 @@ TEST(HashingFileWriter, UnfinishedWriterStillWritesWhatItTook) {
     ASSERT_TRUE(writer.has_value());
     ASSERT_TRUE((*writer)->write(content).has_value());
   }
-  EXPECT_EQ(readFile(path), content);
+  EXPECT_EQ(test::readFile(path), content);
 }
 
 TEST(HashingFileWriter, ReportsWriteFailure) {

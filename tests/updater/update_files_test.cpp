@@ -28,13 +28,6 @@ std::string sha256(std::string_view content) {
   return digest.hexDigest();
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // `s` as a JSON string.
 std::string quoted(const std::string& s) {
   std::string json = "\"";
@@ -143,9 +136,9 @@ TEST_F(SyncTest, DownloadsMissingAndStaleFilesAndLeavesOthersAlone) {
   game.write("c.dat", "C");
   game.write("saves/player.sav", "mine");
   ASSERT_TRUE(sync().has_value());
-  EXPECT_EQ(readFile(game.path() / "a.dat"), "new A");
-  EXPECT_EQ(readFile(game.path() / "deep/er/b.dat"), "B");
-  EXPECT_EQ(readFile(game.path() / "saves/player.sav"), "mine");
+  EXPECT_EQ(test::readFile(game.path() / "a.dat"), "new A");
+  EXPECT_EQ(test::readFile(game.path() / "deep/er/b.dat"), "B");
+  EXPECT_EQ(test::readFile(game.path() / "saves/player.sav"), "mine");
   EXPECT_EQ(progress.values, (std::vector<double>{0.0, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3, 1.0}));
   EXPECT_EQ(status.texts,
             (std::vector<std::string>{"Kontrol ediliyor: a", "İndiriliyor: a", "Kontrol ediliyor: b", "İndiriliyor: b",
@@ -161,7 +154,7 @@ TEST_F(SyncTest, FailedDownloadStopsTheSync) {
   const Status result = sync();
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message, "indirme hatası (b): sunucu hatası: 404 Not Found");
-  EXPECT_EQ(readFile(game.path() / "a.dat"), "A");
+  EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A");
   EXPECT_FALSE(fs::exists(game.path() / "b.dat"));
   EXPECT_FALSE(fs::exists(game.path() / "c.dat"));
   EXPECT_EQ(progress.values.back(), 1.0 / 3);
@@ -203,7 +196,7 @@ TEST_F(SyncTest, RefusedPathStopsBeforeAnythingIsWritten) {
 TEST_F(SyncTest, ClimbingThatStaysInsideIsAccepted) {
   setManifest({publish("f", "data/../file.dat", "F")});
   ASSERT_TRUE(sync().has_value());
-  EXPECT_EQ(readFile(game.path() / "file.dat"), "F");
+  EXPECT_EQ(test::readFile(game.path() / "file.dat"), "F");
 }
 
 TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
@@ -242,7 +235,7 @@ TEST_F(SyncTest, UnwritableFileFailsAndStays) {
   const Status result = sync();
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().message.starts_with("indirme hatası (l): dosya oluşturulamadı: ")) << result.error().message;
-  EXPECT_EQ(readFile(target), "old");
+  EXPECT_EQ(test::readFile(target), "old");
 }
 
 TEST_F(SyncTest, ManifestAnswers) {
@@ -292,7 +285,7 @@ TEST_F(SyncTest, SettingsAndManifestTransportErrors) {
 TEST_F(SyncTest, WorksWithoutProgressBar) {
   setManifest({publish("a", "a.dat", "A")});
   ASSERT_TRUE(updateFiles(nullptr, status, client).has_value());
-  EXPECT_EQ(readFile(game.path() / "a.dat"), "A");
+  EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A");
 }
 
 }  // namespace

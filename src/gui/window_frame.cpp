@@ -1,0 +1,56 @@
+#include "gui/window_frame.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "gui/background.h"
+#include "gui/theme.h"
+
+namespace zentaria::gui {
+namespace {
+
+// The icon resource when there is one, else the application's icon when it has one, else the
+// toolkit's default.
+void applyWindowIcon(QWidget& window, const LauncherApp& app) {
+  if (app.icon) {
+    window.setWindowIcon(toIcon(*app.icon));
+  } else if (!QApplication::windowIcon().isNull()) {
+    window.setWindowIcon(QApplication::windowIcon());
+  }
+}
+
+}  // namespace
+
+QWidget* centring(QWidget* child, const char* name, QWidget* parent) {
+  auto* container = new QWidget(parent);
+  container->setObjectName(name);
+  auto* layout = new QGridLayout(container);
+  layout->setContentsMargins(0, 0, 0, 0);
+  child->setParent(container);
+  layout->addWidget(child, 0, 0, Qt::AlignCenter);
+  return container;
+}
+
+void buildWindowFrame(QWidget& window, const QString& title, const LauncherApp& app, QWidget* column,
+                      const char* containerName) {
+  window.setWindowTitle(title);
+  applyWindowIcon(window, app);
+  window.resize(700, 500);
+
+  auto* content = new QWidget(&window);
+  content->setObjectName("content");
+  auto* stack = new QStackedLayout(content);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  stack->addWidget(new Background("main.png", content));
+  // All pages are shown at once and the current one is raised: the column is drawn on top.
+  stack->setCurrentIndex(stack->addWidget(centring(column, containerName, content)));
+
+  auto* outer = new QVBoxLayout(&window);
+  outer->setContentsMargins(theme::spacing, theme::spacing, theme::spacing, theme::spacing);
+  outer->addWidget(content);
+}
+
+}  // namespace zentaria::gui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include "gui/launcher_app.h"
+
+class QWidget;
+
+namespace zentaria::gui {
+
+// Gives `window` the frame both launcher windows share: `title`, the icon (the icon resource
+// when there is one, else the application's icon when it has one, else the toolkit's default), a
+// size of 700 x 500, and as its content (a widget named "content", inset on every side by the
+// theme's spacing, so the theme's background shows in a thin band) the picture main.png
+// stretched over it with `column` drawn on top, kept at its size hint and centred in a container
+// named `containerName`. GUI thread only.
+void buildWindowFrame(QWidget& window, const QString& title, const LauncherApp& app, QWidget* column,
+                      const char* containerName);
+
+// A container that keeps `child` at its size hint, centred. GUI thread only.
+QWidget* centring(QWidget* child, const char* name, QWidget* parent);
+
+}  // namespace zentaria::gui
