@@ -1,0 +1,124 @@
+#include "manifest_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "process/child_process.h"
+#include "support/http_server.h"
+#include "support/recording_sinks.h"
+#include "support/temp_dir.h"
+#include "support/working_dir.h"
+#include "updater/file_digest.h"
+#include "updater/manifest.h"
+#include "updater/update_files.h"
+
+namespace zentaria {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every regular file under `root` by relative path, with its digest.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      const std::u8string relative = fs::relative(entry.path(), root).generic_u8string();
+      files[std::string(relative.begin(), relative.end())] = computeFileHash(entry.path().string());
+    }
+  }
+  return files;
+}
+
+class MkManifest : public testing::Test {
+ protected:
+  MkManifest() {
+    for (const auto& [path, content] : std::map<std::string, std::string>{
+             {"Zentar.exe", "game"},
+             {"data/maps/world map.pak", std::string(300'000, 'w')},
+             {"data/çğıİöşü/dosya #1.dat", "türkçe"},
+             {"data/empty.dat", ""},
+             {"notes.bak", "excluded"},
+             {"data/old/x.bak", "excluded"}}) {
+      published.write(path, content);
+    }
+  }
+  test::TempDir published;
+};
+
+TEST_F(MkManifest, ItsManifestSyncsTheTree) {
+  ManifestOptions options{published.path(), "http://127.0.0.1:1/game/", {"*.bak", "filelist.json"}, {}};
+  test::HttpServer http;
+  ASSERT_TRUE(http.server().set_mount_point("/game", published.path().string()));
+  http.start();
+  options.baseURL = http.url("/game/");
+  const auto manifest = buildManifest(options);
+  ASSERT_TRUE(manifest.has_value()) << manifest.error().message;
+  published.write("filelist.json", *manifest);
+
+  const auto list = decodeFileList(*manifest);
+  ASSERT_TRUE(list.has_value());
+  std::vector<std::string> paths;
+  for (const FileEntry& e : list->Files) paths.push_back(e.Path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"Zentar.exe", "data/empty.dat", "data/maps/world map.pak",
+                                             "data/çğıİöşü/dosya #1.dat"}));
+  EXPECT_EQ(list->Files[2].URL, http.url("/game/data/maps/world%20map.pak"));
+
+  test::TempDir game;
+  game.write("launcher.ini", "[Server]\nBaseURL = `" + http.url("/game") + "`\n");
+  {
+    const test::WorkingDirectory cwd(game.path());
+    test::RecordingStatus status;
+    const Status synced = updateFiles(nullptr, status);
+    // An empty file cannot be downloaded ("0 byte"); everything before it in the order is synced.
+    ASSERT_FALSE(synced.has_value());
+    EXPECT_EQ(synced.error().message, "indirme hatası (data/empty.dat): dosya indirilemedi (0 byte yazıldı)");
+  }
+  fs::remove(published.path() / "data/empty.dat");
+  published.write("filelist.json", buildManifest(options).value());
+  {
+    const test::WorkingDirectory cwd(game.path());
+    test::RecordingStatus status;
+    const Status synced = updateFiles(nullptr, status);
+    ASSERT_TRUE(synced.has_value()) << synced.error().message;
+  }
+  auto expected = tree(published.path());
+  for (const char* gone : {"filelist.json", "notes.bak", "data/old/x.bak"}) expected.erase(gone);
+  auto actual = tree(game.path());
+  actual.erase("launcher.ini");
+  actual.erase("data/empty.dat");  // left empty by the first sync's failed download
+  EXPECT_EQ(actual, expected);
+}
+
+TEST_F(MkManifest, RefusesWhatItCannotPublish) {
+  EXPECT_EQ(buildManifest({published.path(), "ftp://host/game", {}, {}}).error().message,
+            "base URL \"ftp://host/game\" is not an http or https address with a host");
+  EXPECT_EQ(buildManifest({published.path(), "https:///game", {}, {}}).error().message,
+            "base URL \"https:///game\" is not an http or https address with a host");
+  fs::create_symlink(published.path() / "missing", published.path() / "data/broken.dat");
+  EXPECT_EQ(buildManifest({published.path(), "https://u.example", {}, {}}).error().message,
+            "cannot read data/broken.dat: not a regular file");
+}
+
+TEST_F(MkManifest, CommandLeavesNoHalfWrittenManifest) {
+  const std::string tool = ZENTARIA_MKMANIFEST;
+  ASSERT_EQ(runAndWait(tool, {published.path().string(), "https://u.example/game"}).value(), 0);
+  const auto written = decodeFileList(test::readFile(published.path() / "filelist.json"));
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->Files.size(), 6U);  // not itself
+
+  fs::remove(published.path() / "filelist.json");
+  fs::create_symlink(published.path() / "missing", published.path() / "broken");
+  EXPECT_EQ(runAndWait(tool, {published.path().string(), "https://u.example/game"}).value(), 1);
+  EXPECT_FALSE(fs::exists(published.path() / "filelist.json"));
+  EXPECT_FALSE(fs::exists(published.path() / "filelist.json.partial"));
+}
+
+TEST(PercentEncodePath, KeepsUnreservedAndSlashes) {
+  EXPECT_EQ(percentEncodePath("data/a b/ç#?%.pak"), "data/a%20b/%C3%A7%23%3F%25.pak");
+  EXPECT_EQ(percentEncodePath("A-Z_a.z~0/9"), "A-Z_a.z~0/9");
+}
+
+}  // namespace
+}  // namespace zentaria

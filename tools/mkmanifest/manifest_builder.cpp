@@ -1,0 +1,80 @@
+#include "manifest_builder.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "updater/file_digest.h"
+
+namespace zentaria {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool excluded(const std::string& relative, const std::vector<std::string>& patterns) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& pattern) { return ::fnmatch(pattern.c_str(), relative.c_str(), 0) == 0; });
+}
+
+Status checkBaseURL(const std::string& url) {
+  std::string lower = url.substr(0, 8);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::size_t scheme = lower.starts_with("https://") ? 8 : lower.starts_with("http://") ? 7 : 0;
+  if (scheme == 0 || url.size() == scheme || url[scheme] == '/') {
+    return fail("base URL \"" + url + "\" is not an http or https address with a host");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string percentEncodePath(std::string_view path) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      encoded.push_back(c);
+    } else {
+      encoded.append({'%', hex[byte >> 4], hex[byte & 0x0F]});
+    }
+  }
+  return encoded;
+}
+
+Result<std::string> buildManifest(const ManifestOptions& options) {
+  if (Status valid = checkBaseURL(options.baseURL); !valid) return std::unexpected(valid.error());
+
+  std::vector<std::string> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(options.folder, fs::directory_options::follow_directory_symlink, error), end;
+       !error && it != end; it.increment(error)) {
+    const std::string relative = utf8(fs::relative(it->path(), options.folder));
+    if (it->is_directory(error) || excluded(relative, options.excludes)) continue;
+    if (!it->is_regular_file(error)) return fail("cannot read " + relative + ": not a regular file");
+    files.push_back(relative);
+  }
+  if (error) return fail("cannot read " + utf8(options.folder) + ": " + error.message());
+  std::sort(files.begin(), files.end());
+
+  std::string base = options.baseURL;
+  while (base.ends_with('/')) base.pop_back();
+  nlohmann::json entries = nlohmann::json::array();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& relative = files[i];
+    const std::string digest = computeFileHash(utf8(options.folder / fs::path(std::u8string(relative.begin(), relative.end()))));
+    if (digest.empty()) return fail("cannot read " + relative);
+    entries.push_back({{"name", relative}, {"path", relative}, {"url", base + "/" + percentEncodePath(relative)},
+                       {"sha256", digest}});
+    if (options.progress && ((i + 1) % 1000 == 0 || i + 1 == files.size())) options.progress(i + 1, files.size());
+  }
+  return nlohmann::json{{"files", entries}}.dump(1) + "\n";
+}
+
+}  // namespace zentaria

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+namespace zentaria {
+
+struct ManifestOptions {
+  std::filesystem::path folder;  // the published game tree
+  std::string baseURL;           // where that tree is served, http or https
+  // Glob patterns (*, ?, [...]) matched against each file's whole relative path with '/'
+  // separators, '*' crossing them too ("*.bak" at any depth); matching files are left out.
+  std::vector<std::string> excludes;
+  // Called now and then with the number of files hashed and the number in all (for progress).
+  std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
+// The manifest of every regular file under the folder (symbolic links followed), in the byte
+// order of their relative paths: "name" and "path" the relative path with '/' separators, "url"
+// the base URL joined with the percent-encoded path, "sha256" its digest in lower case. Fails
+// with what is wrong: a base URL that is not http or https, an unreadable folder or file
+// ("cannot read data/x.pak"). Safe to call from any thread.
+Result<std::string> buildManifest(const ManifestOptions& options);
+
+// `path` percent-encoded for a URL: every byte but the unreserved characters and '/'.
+std::string percentEncodePath(std::string_view path);
+
+}  // namespace zentaria
