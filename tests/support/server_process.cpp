@@ -15,7 +15,17 @@ extern char** environ;
 
 namespace zentaria::test {
 
-ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::string& logFile, int port) {
+ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::string& logFile, int port)
+    : ServerProcess(argv, logFile, [port] {
+        asio::io_context io;
+        asio::ip::tcp::socket probe(io);
+        asio::error_code refused;
+        probe.connect({asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(port)}, refused);
+        return !refused;
+      }) {}
+
+ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::string& logFile,
+                             const std::function<bool()>& ready) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -29,27 +39,29 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::st
   if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
 
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  asio::io_context io;
-  for (;;) {
-    asio::ip::tcp::socket probe(io);
-    asio::error_code refused;
-    probe.connect({asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(port)}, refused);
-    if (!refused) return;
+  while (!ready()) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       throw std::runtime_error(argv[0] + " ended at start; see " + logFile);
     }
-    if (std::chrono::steady_clock::now() > until) throw std::runtime_error(argv[0] + " does not listen; see " + logFile);
+    if (std::chrono::steady_clock::now() > until) {
+      stop();
+      throw std::runtime_error(argv[0] + " is not ready after 10 s; see " + logFile);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
-ServerProcess::~ServerProcess() {
-  if (pid_ <= 0) return;
+ServerProcess::~ServerProcess() { stop(); }
+
+int ServerProcess::stop() {
+  if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);
   int status = 0;
   ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace zentaria::test

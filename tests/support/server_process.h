@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,14 @@ class ServerProcess {
   // Starts `argv` (argv[0] a full path) with standard input on /dev/null and its output appended
   // to `logFile`, then waits up to 10 s until 127.0.0.1:`port` accepts connections.
   ServerProcess(const std::vector<std::string>& argv, const std::string& logFile, int port);
+  // The same, waiting up to 10 s until `ready()` holds instead.
+  ServerProcess(const std::vector<std::string>& argv, const std::string& logFile, const std::function<bool()>& ready);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Sends SIGTERM and waits: the exit status (128 + the signal for one ended by a signal).
+  int stop();
 
  private:
   int pid_ = -1;

@@ -6,11 +6,11 @@
 #include <map>
 
 #include "process/child_process.h"
+#include "support/file_tree.h"
 #include "support/http_server.h"
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
-#include "updater/file_digest.h"
 #include "updater/manifest.h"
 #include "updater/update_files.h"
 
@@ -18,18 +18,6 @@ namespace zentaria {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every regular file under `root` by relative path, with its digest.
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      const std::u8string relative = fs::relative(entry.path(), root).generic_u8string();
-      files[std::string(relative.begin(), relative.end())] = computeFileHash(entry.path().string());
-    }
-  }
-  return files;
-}
 
 class MkManifest : public testing::Test {
  protected:
@@ -55,15 +43,15 @@ TEST_F(MkManifest, ItsManifestSyncsTheTree) {
   options.baseURL = http.url("/game/");
   const auto manifest = buildManifest(options);
   ASSERT_TRUE(manifest.has_value()) << manifest.error().message;
-  published.write("filelist.json", *manifest);
+  EXPECT_EQ(manifest->skippedEmpty, std::vector<std::string>{"data/empty.dat"});
+  published.write("filelist.json", manifest->json);
 
-  const auto list = decodeFileList(*manifest);
+  const auto list = decodeFileList(manifest->json);
   ASSERT_TRUE(list.has_value());
   std::vector<std::string> paths;
   for (const FileEntry& e : list->Files) paths.push_back(e.Path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"Zentar.exe", "data/empty.dat", "data/maps/world map.pak",
-                                             "data/çğıİöşü/dosya #1.dat"}));
-  EXPECT_EQ(list->Files[2].URL, http.url("/game/data/maps/world%20map.pak"));
+  EXPECT_EQ(paths, (std::vector<std::string>{"Zentar.exe", "data/maps/world map.pak", "data/çğıİöşü/dosya #1.dat"}));
+  EXPECT_EQ(list->Files[1].URL, http.url("/game/data/maps/world%20map.pak"));
 
   test::TempDir game;
   game.write("launcher.ini", "[Server]\nBaseURL = `" + http.url("/game") + "`\n");
@@ -71,23 +59,12 @@ TEST_F(MkManifest, ItsManifestSyncsTheTree) {
     const test::WorkingDirectory cwd(game.path());
     test::RecordingStatus status;
     const Status synced = updateFiles(nullptr, status);
-    // An empty file cannot be downloaded ("0 byte"); everything before it in the order is synced.
-    ASSERT_FALSE(synced.has_value());
-    EXPECT_EQ(synced.error().message, "indirme hatası (data/empty.dat): dosya indirilemedi (0 byte yazıldı)");
-  }
-  fs::remove(published.path() / "data/empty.dat");
-  published.write("filelist.json", buildManifest(options).value());
-  {
-    const test::WorkingDirectory cwd(game.path());
-    test::RecordingStatus status;
-    const Status synced = updateFiles(nullptr, status);
     ASSERT_TRUE(synced.has_value()) << synced.error().message;
   }
-  auto expected = tree(published.path());
-  for (const char* gone : {"filelist.json", "notes.bak", "data/old/x.bak"}) expected.erase(gone);
-  auto actual = tree(game.path());
+  auto expected = test::fileTree(published.path());
+  for (const char* gone : {"filelist.json", "notes.bak", "data/old/x.bak", "data/empty.dat"}) expected.erase(gone);
+  auto actual = test::fileTree(game.path());
   actual.erase("launcher.ini");
-  actual.erase("data/empty.dat");  // left empty by the first sync's failed download
   EXPECT_EQ(actual, expected);
 }
 
@@ -106,7 +83,7 @@ TEST_F(MkManifest, CommandLeavesNoHalfWrittenManifest) {
   ASSERT_EQ(runAndWait(tool, {published.path().string(), "https://u.example/game"}).value(), 0);
   const auto written = decodeFileList(test::readFile(published.path() / "filelist.json"));
   ASSERT_TRUE(written.has_value());
-  EXPECT_EQ(written->Files.size(), 6U);  // not itself
+  EXPECT_EQ(written->Files.size(), 5U);  // neither itself nor the empty file
 
   fs::remove(published.path() / "filelist.json");
   fs::create_symlink(published.path() / "missing", published.path() / "broken");

@@ -2,7 +2,8 @@
 //   zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] FOLDER BASE_URL
 // The manifest goes to FOLDER/filelist.json unless --output names another file; it is written to
 // a temporary file and renamed into place, so a failure never leaves half a manifest. The
-// manifest's own path is always excluded. Progress goes to standard error for large trees.
+// manifest's own path is always excluded, and so are empty files (the launcher cannot download
+// them), each named on standard error. Progress goes to standard error for large trees.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,10 +55,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zentaria-mkmanifest: %s\n", manifest.error().message.c_str());
     return 1;
   }
+  for (const std::string& skipped : manifest->skippedEmpty) {
+    std::fprintf(stderr, "zentaria-mkmanifest: left out %s: an empty file cannot be downloaded\n", skipped.c_str());
+  }
   const fs::path temporary = target.string() + ".partial";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << *manifest;
+    out << manifest->json;
     if (!out.flush()) {
       fs::remove(temporary, error);
       std::fprintf(stderr, "zentaria-mkmanifest: cannot write %s\n", temporary.string().c_str());

@@ -48,9 +48,10 @@ std::string percentEncodePath(std::string_view path) {
   return encoded;
 }
 
-Result<std::string> buildManifest(const ManifestOptions& options) {
+Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
   if (Status valid = checkBaseURL(options.baseURL); !valid) return std::unexpected(valid.error());
 
+  BuiltManifest built;
   std::vector<std::string> files;
   std::error_code error;
   for (fs::recursive_directory_iterator it(options.folder, fs::directory_options::follow_directory_symlink, error), end;
@@ -58,10 +59,17 @@ Result<std::string> buildManifest(const ManifestOptions& options) {
     const std::string relative = utf8(fs::relative(it->path(), options.folder));
     if (it->is_directory(error) || excluded(relative, options.excludes)) continue;
     if (!it->is_regular_file(error)) return fail("cannot read " + relative + ": not a regular file");
+    const std::uintmax_t size = it->file_size(error);
+    if (error) return fail("cannot read " + relative + ": " + error.message());
+    if (size == 0) {
+      built.skippedEmpty.push_back(relative);
+      continue;
+    }
     files.push_back(relative);
   }
   if (error) return fail("cannot read " + utf8(options.folder) + ": " + error.message());
   std::sort(files.begin(), files.end());
+  std::sort(built.skippedEmpty.begin(), built.skippedEmpty.end());
 
   std::string base = options.baseURL;
   while (base.ends_with('/')) base.pop_back();
@@ -74,7 +82,8 @@ Result<std::string> buildManifest(const ManifestOptions& options) {
                        {"sha256", digest}});
     if (options.progress && ((i + 1) % 1000 == 0 || i + 1 == files.size())) options.progress(i + 1, files.size());
   }
-  return nlohmann::json{{"files", entries}}.dump(1) + "\n";
+  built.json = nlohmann::json{{"files", entries}}.dump(1) + "\n";
+  return built;
 }
 
 }  // namespace zentaria

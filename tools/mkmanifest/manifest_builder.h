@@ -19,12 +19,19 @@ struct ManifestOptions {
   std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
-// The manifest of every regular file under the folder (symbolic links followed), in the byte
-// order of their relative paths: "name" and "path" the relative path with '/' separators, "url"
-// the base URL joined with the percent-encoded path, "sha256" its digest in lower case. Fails
-// with what is wrong: a base URL that is not http or https, an unreadable folder or file
+struct BuiltManifest {
+  std::string json;  // the filelist.json text
+  // Empty files left out, by relative path. The launcher takes a download that delivers no
+  // bytes as failed, so a listed empty file would make every sync of a folder without it fail.
+  std::vector<std::string> skippedEmpty;
+};
+
+// The manifest of every non-empty regular file under the folder (symbolic links followed), in the
+// byte order of their relative paths: "name" and "path" the relative path with '/' separators,
+// "url" the base URL joined with the percent-encoded path, "sha256" its digest in lower case.
+// Fails with what is wrong: a base URL that is not http or https, an unreadable folder or file
 // ("cannot read data/x.pak"). Safe to call from any thread.
-Result<std::string> buildManifest(const ManifestOptions& options);
+Result<BuiltManifest> buildManifest(const ManifestOptions& options);
 
 // `path` percent-encoded for a URL: every byte but the unreserved characters and '/'.
 std::string percentEncodePath(std::string_view path);

@@ -1,0 +1,173 @@
+#include <asio.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "probe/server_probe.h"
+#include "settings/launcher_settings.h"
+#include "support/file_tree.h"
+#include "support/http_server.h"
+#include "support/recording_sinks.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+#include "support/working_dir.h"
+#include "updater/update_files.h"
+
+namespace zentaria {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The devserver program, started on picked ports for a published folder; its launcher.ini lines
+// are read from the file it writes once both ports are bound.
+class DevServer {
+ public:
+  DevServer(const test::TempDir& work, const fs::path& published, std::vector<std::string> options = {})
+      : ini_(work.path() / "devserver.ini"), log_(work.path() / "devserver.log") {
+    std::vector<std::string> argv{ZENTARIA_DEVSERVER, "--ini", ini_.string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(published.string());
+    process_.emplace(argv, log_.string(), [this] { return fs::exists(ini_); });
+  }
+
+  std::string ini() const { return test::readFile(ini_); }
+  std::string log() const { return test::readFile(log_); }
+  int stop() { return process_->stop(); }
+
+  // The log once it holds `text` (or after 10 s).
+  std::string logOnceItHas(const std::string& text) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string current = log();
+    while (current.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      current = log();
+    }
+    return current;
+  }
+
+ private:
+  fs::path ini_;
+  fs::path log_;
+  std::optional<test::ServerProcess> process_;
+};
+
+// One HTTP/1.1 exchange on an open connection: the status line, the headers and the body.
+struct Exchange {
+  std::string statusLine;
+  std::string headers;
+  std::string body;
+};
+
+Exchange exchange(asio::ip::tcp::socket& socket, const std::string& target, const std::string& extraHeaders = "") {
+  const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n";
+  asio::write(socket, asio::buffer(request));
+  asio::streambuf buffer;
+  asio::read_until(socket, buffer, "\r\n\r\n");
+  std::string head(asio::buffers_begin(buffer.data()), asio::buffers_end(buffer.data()));
+  const std::size_t headEnd = head.find("\r\n\r\n") + 4;
+  std::string body = head.substr(headEnd);
+  head.resize(headEnd);
+  const std::size_t lengthAt = head.find("Content-Length: ");
+  const std::size_t length = lengthAt == std::string::npos ? 0 : std::stoul(head.substr(lengthAt + 16));
+  if (body.size() < length) {
+    std::string rest(length - body.size(), '\0');
+    asio::read(socket, asio::buffer(rest));
+    body += rest;
+  }
+  return {head.substr(0, head.find("\r\n")), head, body};
+}
+
+class DevServerTest : public testing::Test {
+ protected:
+  DevServerTest() {
+    published.write("Zentar.exe", "game build 2");
+    published.write("data/maps/world map.pak", std::string(700'000, 'w'));
+    published.write("data/çğıİöşü/dosya.dat", "türkçe");
+    published.write("filelist.json", "{\"files\": []}");  // a stale manifest, never served
+    published.write("data/empty.dat", "");
+  }
+  test::TempDir work;
+  test::TempDir published;
+};
+
+TEST_F(DevServerTest, ServesATreeTheLauncherSyncsAndLogsTheProbe) {
+  DevServer server(work, published.path());
+  test::TempDir game;
+  game.write("launcher.ini", server.ini());
+  game.write("Zentar.exe", "game build 1");
+  {
+    const test::WorkingDirectory cwd(game.path());
+    test::RecordingStatus status;
+    const Status synced = updateFiles(nullptr, status);
+    ASSERT_TRUE(synced.has_value()) << synced.error().message << "\n" << server.log();
+
+    const auto login = readServerConfig("launcher.ini");
+    ASSERT_TRUE(login.has_value());
+    EXPECT_TRUE(checkServerStatus(login->ip, login->port));
+  }
+  auto expected = test::fileTree(published.path());
+  expected.erase("filelist.json");
+  expected.erase("data/empty.dat");
+  auto synced = test::fileTree(game.path());
+  synced.erase("launcher.ini");
+  EXPECT_EQ(synced, expected);
+
+  const std::string log = server.logOnceItHas("login: probe");
+  const std::size_t probe = log.find("login: probe from 127.0.0.1:");
+  ASSERT_NE(probe, std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.find(": ", probe + 28), 23), ": AA 55 01 11 12 55 AA\n") << log;
+  EXPECT_EQ(log.find("login: probe", probe + 1), std::string::npos) << log;
+
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_NE(server.log().find("stopping on SIGTERM"), std::string::npos);
+}
+
+TEST_F(DevServerTest, KeepsConnectionsAliveGzipsTheManifestAndStaysInsideTheFolder) {
+  published.write("outside.txt", "secret");  // beside the served folder
+  DevServer server(work, published.path() / "data");
+  const std::string ini = server.ini();
+  const std::size_t portAt = ini.rfind(':') + 1;
+  const auto port = static_cast<std::uint16_t>(std::stoi(ini.substr(portAt)));
+
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  const Exchange manifest = exchange(socket, "/filelist.json", "Accept-Encoding: gzip\r\n");
+  EXPECT_EQ(manifest.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_NE(manifest.headers.find("Content-Encoding: gzip"), std::string::npos) << manifest.headers;
+
+  // Each exchange on the same connection: the server kept it open.
+  for (const auto& [target, status] : std::map<std::string, std::string>{
+           {"/maps/world%20map.pak", "HTTP/1.1 200 OK"},
+           {"/%C3%A7%C4%9F%C4%B1%C4%B0%C3%B6%C5%9F%C3%BC/dosya.dat", "HTTP/1.1 200 OK"},
+           {"/../outside.txt", "HTTP/1.1 404 Not Found"},
+           {"/maps/%2E%2E/%2E%2E/outside.txt", "HTTP/1.1 404 Not Found"},
+           {"/./maps/world%20map.pak", "HTTP/1.1 404 Not Found"},
+           {"/maps", "HTTP/1.1 404 Not Found"},
+           {"/missing.pak", "HTTP/1.1 404 Not Found"}}) {
+    const Exchange reply = exchange(socket, target);
+    EXPECT_EQ(reply.statusLine, status) << target;
+    EXPECT_EQ(reply.body.find("secret"), std::string::npos) << target;
+    if (target.starts_with("/maps/world")) {
+      EXPECT_EQ(reply.body, std::string(700'000, 'w'));
+    }
+  }
+}
+
+TEST_F(DevServerTest, LoginStandInCanStayDown) {
+  DevServer server(work, published.path(), {"--login-down"});
+  test::TempDir game;
+  game.write("launcher.ini", server.ini());
+  const test::WorkingDirectory cwd(game.path());
+  const auto login = readServerConfig("launcher.ini");
+  ASSERT_TRUE(login.has_value());
+  EXPECT_FALSE(checkServerStatus(login->ip, login->port));
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_EQ(server.log().find("login: probe"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zentaria

@@ -1,0 +1,137 @@
+// zentaria-devserver: a local update server and login server for trying the launcher out.
+//   zentaria-devserver [--http-port N] [--login-port N] [--login-down] [--exclude PATTERN]...
+//                      [--ini FILE] FOLDER
+// Serves FOLDER and a manifest made afresh from it over HTTP on 127.0.0.1, and a stand-in login
+// server on 127.0.0.1 that logs the bytes of every probe in hex. Ports are picked when not given
+// (or given as 0). --login-down binds the login port without listening, so the launcher shows
+// the login server as down. Prints the launcher.ini lines that point at both (and writes them to
+// FILE with --ini, renamed into place once both ports are bound). Runs until SIGINT or SIGTERM,
+// then stops both servers and exits 0. Log lines go to standard output, one per event.
+#include <asio.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "folder_server.h"
+#include "login_stand_in.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Arguments {
+  fs::path folder;
+  std::uint16_t httpPort = 0;
+  std::uint16_t loginPort = 0;
+  bool loginDown = false;
+  std::vector<std::string> excludes;
+  fs::path iniFile;
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: zentaria-devserver [--http-port N] [--login-port N] [--login-down] [--exclude PATTERN]...\n"
+               "                          [--ini FILE] FOLDER\n");
+  return 2;
+}
+
+bool parsePort(const char* text, std::uint16_t& port) {
+  const std::string_view view(text);
+  const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), port);
+  return error == std::errc() && end == view.data() + view.size();
+}
+
+bool parse(int argc, char** argv, Arguments& arguments) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--http-port" && hasValue) {
+      if (!parsePort(argv[++i], arguments.httpPort)) return false;
+    } else if (arg == "--login-port" && hasValue) {
+      if (!parsePort(argv[++i], arguments.loginPort)) return false;
+    } else if (arg == "--exclude" && hasValue) {
+      arguments.excludes.emplace_back(argv[++i]);
+    } else if (arg == "--ini" && hasValue) {
+      arguments.iniFile = argv[++i];
+    } else if (arg == "--login-down") {
+      arguments.loginDown = true;
+    } else if (arg.starts_with("--") || !arguments.folder.empty()) {
+      return false;
+    } else {
+      arguments.folder = arg;
+    }
+  }
+  return !arguments.folder.empty();
+}
+
+// Writes `text` to `file` through a temporary file, so a reader never sees half of it.
+bool writeWhole(const fs::path& file, const std::string& text) {
+  const fs::path temporary = file.string() + ".partial";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!(out << text).flush()) return false;
+  }
+  std::error_code error;
+  fs::rename(temporary, file, error);
+  return !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  if (!parse(argc, argv, arguments)) return usage();
+  std::error_code error;
+  if (!fs::is_directory(arguments.folder, error)) {
+    std::fprintf(stderr, "zentaria-devserver: %s is not a folder\n", arguments.folder.string().c_str());
+    return 1;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::mutex logMutex;
+  auto log = [&logMutex](const std::string& line) {
+    const std::lock_guard lock(logMutex);
+    std::printf("%s\n", line.c_str());
+  };
+
+  asio::io_context io;
+  asio::signal_set signals(io, SIGINT, SIGTERM);
+  std::optional<zentaria::LoginStandIn> login;
+  try {
+    login.emplace(io, arguments.loginPort, !arguments.loginDown, [&log](const std::string& peer, const std::string& hex) {
+      log("login: probe from " + peer + ": " + (hex.empty() ? "(no bytes)" : hex));
+    });
+  } catch (const asio::system_error& e) {
+    std::fprintf(stderr, "zentaria-devserver: cannot bind the login port %u: %s\n", arguments.loginPort, e.what());
+    return 1;
+  }
+  zentaria::FolderServer http({arguments.folder, arguments.httpPort, arguments.excludes,
+                               [&log](const std::string& line) { log("http: " + line); }});
+  if (!http.start()) {
+    std::fprintf(stderr, "zentaria-devserver: cannot bind the HTTP port %u\n", arguments.httpPort);
+    return 1;
+  }
+
+  const std::string ini = "[LOGIN_SERVER]\nIP_0 = 127.0.0.1\nPort_0 = " + std::to_string(login->port()) +
+                          "\n\n[Server]\nBaseURL = " + http.baseURL() + "\n";
+  if (!arguments.iniFile.empty() && !writeWhole(arguments.iniFile, ini)) {
+    std::fprintf(stderr, "zentaria-devserver: cannot write %s\n", arguments.iniFile.string().c_str());
+    return 1;
+  }
+  log("zentaria-devserver: serving " + fs::absolute(arguments.folder).string() + " at " + http.baseURL() +
+      ", login server " + (arguments.loginDown ? "down" : "up") + " on port " + std::to_string(login->port()) +
+      "\nlauncher.ini:\n" + ini + "(SIGINT or SIGTERM stops it)");
+
+  signals.async_wait([&](const asio::error_code&, int signal) {
+    log(std::string("zentaria-devserver: stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    login->stop();
+    io.stop();
+  });
+  io.run();
+  http.stop();
+  return 0;
+}
