@@ -73,7 +73,9 @@ void quit() {
     toRun.swap(hooks);
   }
   for (auto& hook : toRun) hook();
-  post([] { QCoreApplication::quit(); });
+  // exit(), not quit(): Qt's quit() first asks every window to close, and the updater window
+  // refuses (its close intercept is for the player's own close), so the application would stay.
+  post([] { QCoreApplication::exit(0); });
 }
 
 bool quitting() { return quitCalled.load(); }

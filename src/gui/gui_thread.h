@@ -26,8 +26,9 @@ auto call(Work work) -> decltype(work()) {
   return result.get();
 }
 
-// Quits the application: runs the quit hooks once, on the calling thread, then posts the quit to
-// the event loop. Later calls do nothing. Any thread.
+// Quits the application: runs the quit hooks once, on the calling thread, then posts the end of
+// the event loop. No window is asked to close, so no close intercept runs. Later calls do nothing.
+// Any thread.
 void quit();
 
 // Whether quit() has been called.

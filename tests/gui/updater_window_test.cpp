@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <signal.h>
 
 #include "../process/fake_games.h"
@@ -182,6 +183,30 @@ TEST_F(UpdaterWindowTest, QuitsWhenTheSecondStartedGameEnds) {
   EXPECT_FALSE(gui::quitting());
   game.write("release-second", "");
   EXPECT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));
+}
+
+// The real end, not just the flag: the event loop returns once the started game ends, and the
+// window's close intercept (which would end every game) is not run on the way.
+TEST_F(UpdaterWindowTest, EventLoopEndsWhenTheStartedGameEndsAndOtherGamesKeepRunning) {
+  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-outside"));
+  auto outside = ChildProcess::start(test::installFakeGame(game.path(), "elsewhere/Zentar.exe"), {});
+  ASSERT_TRUE(outside.has_value());
+  test::installFakeGame(game.path(), "Zentar.exe");
+  UpdaterWindow& w = open();
+  w.playButton()->setEnabled(true);
+  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-started"));
+  QTest::mouseClick(w.playButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return countGameProcesses("Zentar.exe").value() == 2; }, 10s));
+
+  game.write("release-started", "");
+  QTimer guard;  // ends the loop only if the quit never comes
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(15s);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 1);
+  game.write("release-outside", "");
+  EXPECT_EQ(outside->wait().value(), 0);
 }
 
 }  // namespace
