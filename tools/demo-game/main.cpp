@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   layout->addWidget(title);
   layout->addWidget(version);
   layout->addWidget(quit);
+  window.move(window.screen()->availableGeometry().center() - window.rect().center());
   window.show();
   QTimer::singleShot(0, [] {
     std::printf("Zentaria oyun sürümü %s açıldı\n", ZENTARIA_DEMO_GAME_VERSION);
