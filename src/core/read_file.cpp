@@ -16,6 +16,10 @@ std::string systemMessage(int error) { return std::generic_category().message(er
 
 Result<std::string> readWholeFile(const std::string& path) {
   const std::filesystem::path fsPath = nativePath(path);
+  // Checked first, as systems differ: Linux opens a folder and fails to read it, Windows refuses
+  // to open it ("Permission denied", which would mislead).
+  std::error_code ignored;
+  if (std::filesystem::is_directory(fsPath, ignored)) return fail("read " + path + ": " + systemMessage(EISDIR));
   errno = 0;
   std::ifstream in(fsPath, std::ios::binary);
   if (!in) return fail("open " + path + ": " + systemMessage(errno != 0 ? errno : ENOENT));

@@ -22,8 +22,8 @@ int countInListing(std::string_view listing, std::string_view processName);
 
 // How many processes on the machine, whoever started them, have the image name `processName`.
 // Windows: runs tasklist with its console hidden and counts its listing; a tool that cannot be
-// started or ends with a non-zero status is an error. Elsewhere: reads the process table (see
-// process_table.h). Blocks until done; call it off the GUI thread.
+// started, ends with a non-zero status or prints an empty listing is an error. Elsewhere: reads
+// the process table (see process_table.h). Blocks until done; call it off the GUI thread.
 Result<int> countGameProcesses(const std::string& processName);
 
 // Force-ends every process whose image name is one of `processes`, one name after the other.

@@ -85,11 +85,14 @@ TEST(ServerProbe, ReachesBracketedIpv6AndRefusesBareIpv6) {
   EXPECT_FALSE(server.hasPendingConnection(milliseconds(200)));
 }
 
+// The system's words for a refused connection ("Connection refused" on Linux).
+std::string refused() { return asio::error_code(asio::error::connection_refused).message(); }
+
 TEST(ServerProbe, NothingListeningFailsAtOnce) {
   const std::uint16_t port = test::closedPort();
   const ProbeRun run = probe("127.0.0.1", port);
   EXPECT_FALSE(run.up);
-  EXPECT_EQ(run.output, "Sunucuya bağlanılamadı (127.0.0.1:" + std::to_string(port) + "): Connection refused\n");
+  EXPECT_EQ(run.output, "Sunucuya bağlanılamadı (127.0.0.1:" + std::to_string(port) + "): " + refused() + "\n");
   // A refusal must not be waited out like an unanswered attempt.
   EXPECT_LT(run.took, probeTimeout);
 }
@@ -100,7 +103,8 @@ TEST(ServerProbe, UnansweredConnectionGivesUpAtDeadline) {
   const ProbeRun run = probe("127.0.0.1", server.port());
   EXPECT_FALSE(run.up);
   EXPECT_EQ(run.output,
-            "Sunucuya bağlanılamadı (127.0.0.1:" + std::to_string(server.port()) + "): Connection timed out\n");
+            "Sunucuya bağlanılamadı (127.0.0.1:" + std::to_string(server.port()) + "): " +
+                asio::error_code(asio::error::timed_out).message() + "\n");
   EXPECT_GE(run.took, probeTimeout - milliseconds(100));
   EXPECT_LT(run.took, probeTimeout + std::chrono::seconds(7));  // only catches a hang
 }
@@ -108,9 +112,9 @@ TEST(ServerProbe, UnansweredConnectionGivesUpAtDeadline) {
 TEST(ServerProbe, PortsNoTcpPortCanBeFail) {
   const struct {
     std::int64_t port;
-    const char* reason;
+    std::string reason;
   } cases[] = {
-      {0, "Connection refused"},
+      {0, refused()},
       {-1, "invalid port \"-1\""},
       {70000, "invalid port \"70000\""},
       {std::numeric_limits<std::int64_t>::min(), "invalid port \"-9223372036854775808\""},

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 
 #include "fake_games.h"
@@ -12,37 +12,40 @@ namespace zentaria {
 namespace {
 
 TEST(ChildProcess, PassesArgumentsExactlyAndCapturesOutput) {
-  const std::vector<std::string> arguments{"--print-args", "two words", "", "çğıİöşü", "a\"b\\", "-x"};
+  const std::vector<std::string> arguments{"--print-args", "two words", "", "çğıİöşü", "a\"b\\", "-x", "C:\\dir\\",
+                                           "\\\\\"", "tab\there"};
   const auto output = runAndCapture(test::fakeGameProgram().string(), arguments);
   ASSERT_TRUE(output.has_value()) << output.error().message;
-  EXPECT_EQ(*output, "two words\n\nçğıİöşü\na\"b\\\n-x\n");
+  EXPECT_EQ(*output, "two words\n\nçğıİöşü\na\"b\\\n-x\nC:\\dir\\\n\\\\\"\ntab\there\n");
 }
 
 TEST(ChildProcess, StandardStreamsOnTheNullDeviceAndWorkingDirectoryAsAsked) {
   const test::TempDir dir;
-  test::setVariable("ZENTARIA_FAKE_STDIO", dir.file("stdio"));
-  test::setVariable("ZENTARIA_FAKE_EXIT", "1");
+  const test::ScopedVariable stdio("ZENTARIA_FAKE_STDIO", dir.file("stdio"));
+  const test::ScopedVariable exit("ZENTARIA_FAKE_EXIT", "1");
   ChildOptions options;
-  options.workingDirectory = dir.path().string();
+  options.workingDirectory = dir.file("çalışma klasörü");
+  std::filesystem::create_directory(std::filesystem::path(std::u8string(
+      options.workingDirectory.begin(), options.workingDirectory.end())));
   auto child = ChildProcess::start(test::fakeGameProgram().string(), {}, options);
-  ::unsetenv("ZENTARIA_FAKE_STDIO");
-  ::unsetenv("ZENTARIA_FAKE_EXIT");
   ASSERT_TRUE(child.has_value()) << child.error().message;
   EXPECT_EQ(child->wait().value(), 3);
-  EXPECT_EQ(test::readFile(dir.file("stdio")), "/dev/null\n/dev/null\n/dev/null\n" + dir.path().string() + "\n");
+
+  std::istringstream report(test::readFile(dir.file("stdio")));
+  std::string line;
+  for (int fd = 0; fd <= 2; ++fd) {
+    ASSERT_TRUE(std::getline(report, line));
+    EXPECT_EQ(line, test::nullDeviceName) << "stream " << fd;
+  }
+  ASSERT_TRUE(std::getline(report, line));
+  const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
+  EXPECT_TRUE(std::filesystem::equivalent(path(line), path(options.workingDirectory))) << line;
 }
 
-TEST(ChildProcess, ReportsExitStatusAndStartFailures) {
-  EXPECT_EQ(runAndWait("/bin/sh", {"-c", "exit 7"}).value(), 7);
-  EXPECT_EQ(runAndWait("/bin/sh", {"-c", "kill -9 $$"}).value(), 128 + 9);
-
-  const auto failing = runAndCapture("/bin/sh", {"-c", "echo partial; exit 2"});
-  ASSERT_FALSE(failing.has_value());
-  EXPECT_EQ(failing.error().message, "/bin/sh: exit status 2");
-
+TEST(ChildProcess, StartFailureNamesTheProgramAndTheReason) {
   const auto missing = ChildProcess::start("./no-such-program", {});
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().message, "./no-such-program: No such file or directory");
+  EXPECT_EQ(missing.error().message, "./no-such-program: " + test::fileNotFoundMessage());
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // A stand-in game client for the process tests. Copies of it run under the game's image names.
 //   fake_game --print-args ARG...   prints each argument on its own line and exits
+//   fake_game --print-path          prints the path of its own program file and exits
 // Otherwise it runs until it is killed, until the file named by ZENTARIA_FAKE_RELEASE appears, or
 // for at most 120 s, so that nothing a test started outlives it for long. On start it writes its
 // arguments, one per line, to the file named by ZENTARIA_FAKE_ARGS, and where its standard
-// streams lead to ZENTARIA_FAKE_STDIO. ZENTARIA_FAKE_EXIT makes it end at once.
-#include <unistd.h>
-
+// streams lead, its working directory (and on Windows whether it has a console window) to
+// ZENTARIA_FAKE_STDIO. ZENTARIA_FAKE_EXIT makes it end at once, with status 3.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,22 +14,30 @@
 #include <string>
 #include <thread>
 
+#include "fake_game_platform.h"
+
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "--print-args") {
-    for (int i = 2; i < argc; ++i) std::printf("%s\n", argv[i]);
+  using namespace zentaria::test;
+  const std::vector<std::string> arguments = programArguments(argc, argv);
+  useBinaryOutput();
+  if (!arguments.empty() && arguments[0] == "--print-args") {
+    for (std::size_t i = 1; i < arguments.size(); ++i) std::printf("%s\n", arguments[i].c_str());
+    return 0;
+  }
+  if (!arguments.empty() && arguments[0] == "--print-path") {
+    std::printf("%s\n", ownPath().c_str());
     return 0;
   }
   if (const char* file = std::getenv("ZENTARIA_FAKE_ARGS")) {
-    std::ofstream out(file);
-    for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
+    std::ofstream out(file, std::ios::binary);
+    for (const std::string& argument : arguments) out << argument << '\n';
   }
   if (const char* file = std::getenv("ZENTARIA_FAKE_STDIO")) {
-    std::ofstream out(file);
-    for (int fd = 0; fd <= 2; ++fd) {
-      std::error_code error;
-      out << std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string() << '\n';
-    }
-    out << std::filesystem::current_path().string() << '\n';
+    std::ofstream out(file, std::ios::binary);
+    for (int fd = 0; fd <= 2; ++fd) out << describeStream(fd) << '\n';
+    const std::u8string cwd = std::filesystem::current_path().u8string();
+    out << std::string(cwd.begin(), cwd.end()) << '\n';
+    if (const std::string console = consoleWindowLine(); !console.empty()) out << console << '\n';
   }
   if (std::getenv("ZENTARIA_FAKE_EXIT") != nullptr) return 3;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "process/process_tools.h"
+#include "support/platform.h"
 
 namespace zentaria::test {
 
@@ -29,7 +30,5 @@ inline void expectNoForeignGames() {
         << "a process named " << name << " that this test did not start is running; not touching it";
   }
 }
-
-inline void setVariable(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
 
 }  // namespace zentaria::test

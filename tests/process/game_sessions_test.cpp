@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <signal.h>
 #include <sstream>
 
 #include "core/build_settings.h"
@@ -48,7 +47,7 @@ class SessionsTest : public testing::Test {
     test::installFakeGame(game.path(), "Zentar.exe");
   }
   void TearDown() override {
-    for (const char* name : {"ZENTARIA_FAKE_ARGS", "ZENTARIA_FAKE_RELEASE", "ZENTARIA_FAKE_EXIT"}) ::unsetenv(name);
+    for (const char* name : {"ZENTARIA_FAKE_ARGS", "ZENTARIA_FAKE_RELEASE", "ZENTARIA_FAKE_EXIT"}) test::unsetVariable(name);
   }
 
   // Starts a game that ends when release(`tag`) is called.
@@ -125,12 +124,12 @@ TEST_F(SessionsTest, MissingGameIsAStartFailure) {
   GameSessions sessions([this] { lastEnded(); });
   const Status started = sessions.start();
   ASSERT_FALSE(started.has_value());
-  EXPECT_EQ(started.error().message, "./Zentar.exe: No such file or directory");
+  EXPECT_EQ(started.error().message, "./Zentar.exe: " + test::fileNotFoundMessage());
   EXPECT_TRUE(sessions.running().empty());
 
   const auto played = play(sessions);
   ASSERT_FALSE(played.has_value());
-  EXPECT_EQ(played.error().message, "Oyun başlatılamadı: ./Zentar.exe: No such file or directory");
+  EXPECT_EQ(played.error().message, "Oyun başlatılamadı: ./Zentar.exe: " + test::fileNotFoundMessage());
 }
 
 }  // namespace

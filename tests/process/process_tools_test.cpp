@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <signal.h>
 
 #include "fake_games.h"
 #include "process/child_process.h"
@@ -50,8 +49,11 @@ class GameProcesses : public testing::Test {
 
 TEST_F(GameProcesses, CountsAndEndsGamesByImageName) {
   std::vector<ChildProcess> games;
-  for (const char* name : {"Zentar.exe", "ZENTAR.EXE", "ZentarPlus.exe", "zenplus.exe"}) games.push_back(startFake(name));
-  ChildProcess bystander = startFake("MyZentar.exe");
+  // Each in a folder of its own: on Windows "Zentar.exe" and "ZENTAR.EXE" are one file name.
+  for (const char* name : {"a/Zentar.exe", "b/ZENTAR.EXE", "c/ZentarPlus.exe", "d/zenplus.exe"}) {
+    games.push_back(startFake(name));
+  }
+  ChildProcess bystander = startFake("e/MyZentar.exe");
 
   EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 2);
   EXPECT_EQ(countGameProcesses("ZentarPlus.exe").value(), 1);
@@ -62,28 +64,18 @@ TEST_F(GameProcesses, CountsAndEndsGamesByImageName) {
   for (ChildProcess& game : games) {
     auto ended = std::async(std::launch::async, [&] { return game.wait(); });
     ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready) << game.id();
-    EXPECT_EQ(ended.get().value(), 128 + SIGKILL);
+    EXPECT_TRUE(test::endedByForce(ended.get().value()));
   }
   for (const std::string& name : processes) EXPECT_EQ(countGameProcesses(name).value(), 0) << name;
   EXPECT_EQ(countGameProcesses("MyZentar.exe").value(), 1);
 
-  ::kill(static_cast<pid_t>(bystander.id()), SIGKILL);
-  EXPECT_EQ(bystander.wait().value(), 128 + SIGKILL);
+  test::endProcess(bystander.id());
+  EXPECT_TRUE(test::endedByForce(bystander.wait().value()));
 }
 
 TEST_F(GameProcesses, EndingWithNoneRunningReturns) {
   killGameProcesses();
   EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 0);
-}
-
-TEST_F(GameProcesses, EndedGameIsNotCountedBeforeItIsReaped) {
-  test::setVariable("ZENTARIA_FAKE_EXIT", "1");
-  ChildProcess game = startFake("Zentar.exe");
-  ::unsetenv("ZENTARIA_FAKE_EXIT");
-  // Give it time to end; until wait() it stays a zombie, which is no running game.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 0);
-  EXPECT_EQ(game.wait().value(), 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "process/child_process.h"
+#include "support/platform.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
 
@@ -55,7 +56,7 @@ TEST_F(LookupTest, NeverRunsTheWorkingDirectorysProgram) {
     EXPECT_EQ(*found, bin.file("tools/tasklist")) << path;
   }
 
-  ::setenv("PATH", (".::sub:" + bin.file("tools")).c_str(), 1);
+  const test::ScopedVariable path("PATH", ".::sub:" + bin.file("tools"));
   EXPECT_EQ(runAndCapture("tasklist", {}).value(), "genuine\n");
 }
 
@@ -70,7 +71,7 @@ TEST_F(LookupTest, FailsWhenOnlyTheWorkingDirectoryHasIt) {
   EXPECT_EQ(planted.error().message,
             "exec: tasklist: not found in PATH (the program of that name in the working directory is never run)");
 
-  ::setenv("PATH", ".", 1);
+  const test::ScopedVariable path("PATH", ".");
   const auto run = runAndCapture("tasklist", {});
   ASSERT_FALSE(run.has_value());
   EXPECT_EQ(run.error().message, planted.error().message);

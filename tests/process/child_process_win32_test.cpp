@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fake_games.h"
+#include "process/child_process.h"
+#include "support/temp_dir.h"
+
+namespace zentaria {
+namespace {
+
+TEST(ChildProcessWindows, ReportsExitStatus) {
+  const test::ScopedVariable exit("ZENTARIA_FAKE_EXIT", "1");
+  const std::string program = test::fakeGameProgram().string();
+  EXPECT_EQ(runAndWait(program, {}).value(), 3);
+  const auto failing = runAndCapture(program, {});
+  ASSERT_FALSE(failing.has_value());
+  EXPECT_EQ(failing.error().message, program + ": exit status 3");
+}
+
+// The system tools are console programs; the launcher starts them without a console window, so
+// none flashes up while it counts or ends games.
+TEST(ChildProcessWindows, ToolsStartWithoutAConsoleWindow) {
+  const test::TempDir dir;
+  const test::ScopedVariable stdio("ZENTARIA_FAKE_STDIO", dir.file("stdio"));
+  const test::ScopedVariable exit("ZENTARIA_FAKE_EXIT", "1");
+  ASSERT_EQ(runAndWait(test::fakeGameProgram().string(), {}).value(), 3);
+  EXPECT_NE(test::readFile(dir.file("stdio")).find("console window: none\n"), std::string::npos)
+      << test::readFile(dir.file("stdio"));
+}
+
+}  // namespace
+}  // namespace zentaria

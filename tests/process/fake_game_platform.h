@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The fake game's few platform-specific parts.
+namespace zentaria::test {
+
+// The program's arguments after its own name, in UTF-8.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Where standard stream `fd` (0, 1 or 2) leads: its path on POSIX systems; on Windows "NUL" for
+// the null device, else "console", "pipe" or "file".
+std::string describeStream(int fd);
+
+// The path of the program file running, in UTF-8.
+std::string ownPath();
+
+// Makes standard output write its bytes as given (Windows would put a CR before each LF).
+void useBinaryOutput();
+
+// A line about the process's console window on Windows ("console window: none" or "console
+// window: shown"); empty elsewhere.
+std::string consoleWindowLine();
+
+}  // namespace zentaria::test

@@ -1,0 +1,61 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "fake_game_platform.h"
+
+namespace zentaria::test {
+namespace {
+
+std::string narrow(const wchar_t* text, int length = -1) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+  if (length < 0 && !utf8.empty()) utf8.pop_back();  // the terminating NUL
+  return utf8;
+}
+
+}  // namespace
+
+// From the wide command line: the narrow argv holds the ANSI code page's approximation.
+std::vector<std::string> programArguments(int, char**) {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> result;
+  for (int i = 1; i < count; ++i) result.push_back(narrow(arguments[i]));
+  LocalFree(arguments);
+  return result;
+}
+
+std::string describeStream(int fd) {
+  const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE handle = GetStdHandle(which[fd]);
+  DWORD mode = 0;
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_CHAR:
+      return GetConsoleMode(handle, &mode) ? "console" : "NUL";
+    case FILE_TYPE_PIPE:
+      return "pipe";
+    case FILE_TYPE_DISK:
+      return "file";
+    default:
+      return "none";
+  }
+}
+
+std::string ownPath() {
+  wchar_t path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+  return narrow(path, static_cast<int>(length));
+}
+
+void useBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+
+std::string consoleWindowLine() {
+  return GetConsoleWindow() == nullptr ? "console window: none" : "console window: shown";
+}
+
+}  // namespace zentaria::test

@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fake_games.h"
+#include "process/child_process.h"
+#include "support/temp_dir.h"
+
+namespace zentaria {
+namespace {
+
+TEST(GameProcessesPosix, EndedGameIsNotCountedBeforeItIsReaped) {
+  test::expectNoForeignGames();
+  const test::TempDir dir;
+  auto game = [&] {
+    const test::ScopedVariable exit("ZENTARIA_FAKE_EXIT", "1");
+    return ChildProcess::start(test::installFakeGame(dir.path(), "Zentar.exe"), {});
+  }();
+  ASSERT_TRUE(game.has_value()) << game.error().message;
+  // Give it time to end; until wait() it stays a zombie, which is no running game.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 0);
+  EXPECT_EQ(game->wait().value(), 3);
+}
+
+}  // namespace
+}  // namespace zentaria

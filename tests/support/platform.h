@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zentaria::test {
+
+// What a test does differently on POSIX systems and on Windows. Strings are UTF-8.
+
+// Sets or removes a variable of the test process's environment, which started children inherit.
+void setVariable(const std::string& name, const std::string& value);
+void unsetVariable(const std::string& name);
+
+// Sets a variable for the object's lifetime, then restores what was there before.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::string name, const std::string& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+// The list separator of PATH: ':' on POSIX systems, ';' on Windows.
+extern const char pathListSeparator;
+
+// Ends a process this test started, by its id, at once.
+void endProcess(long id);
+
+// Whether `status`, from ChildProcess::wait(), is that of a process ended by force (by endProcess
+// or killGameProcesses).
+bool endedByForce(int status);
+
+// The system's message for a file that does not exist, as the process layer words it.
+std::string fileNotFoundMessage();
+
+// How the fake game reports a standard stream connected to the null device.
+extern const char* const nullDeviceName;
+
+}  // namespace zentaria::test
