@@ -78,6 +78,19 @@ std::string utf8(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// The variable's value in UTF-8; empty when it is not set. On Windows it is read in UTF-16, as the
+// narrow environment holds the ANSI code page's approximation of folders with other letters.
+std::string environmentVariable(const char* name) {
+#ifdef _WIN32
+  const std::wstring wideName(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = _wgetenv(wideName.c_str());
+  return value != nullptr ? utf8(fs::path(value)) : std::string();
+#else
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : std::string();
+#endif
+}
+
 }  // namespace
 
 Result<std::string> findExecutable(std::string_view name, std::string_view pathList, std::string_view pathExt) {
@@ -108,9 +121,7 @@ Result<std::string> findExecutable(std::string_view name, std::string_view pathL
 }
 
 Result<std::string> findExecutable(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  const char* pathExt = std::getenv("PATHEXT");
-  return findExecutable(name, path != nullptr ? path : "", pathExt != nullptr ? pathExt : "");
+  return findExecutable(name, environmentVariable("PATH"), environmentVariable("PATHEXT"));
 }
 
 Result<std::string> programPath(const std::string& program) {

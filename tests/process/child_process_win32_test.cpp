@@ -25,8 +25,9 @@ TEST(ChildProcessWindows, ToolsStartWithoutAConsoleWindow) {
   const test::ScopedVariable stdio("ZENTARIA_FAKE_STDIO", dir.file("stdio"));
   const test::ScopedVariable exit("ZENTARIA_FAKE_EXIT", "1");
   ASSERT_EQ(runAndWait(test::fakeGameProgram().string(), {}).value(), 3);
-  EXPECT_NE(test::readFile(dir.file("stdio")).find("console window: none\n"), std::string::npos)
-      << test::readFile(dir.file("stdio"));
+  // A console program started so gets a console of its own that has no window (CREATE_NO_WINDOW).
+  const std::string report = test::readFile(dir.file("stdio"));
+  EXPECT_NE(report.find("\nconsole: its own, window: none\n"), std::string::npos) << report;
 }
 
 }  // namespace

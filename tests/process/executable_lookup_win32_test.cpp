@@ -65,6 +65,15 @@ TEST_F(LookupWindows, NeverRunsTheWorkingDirectorysProgram) {
   EXPECT_TRUE(same(ran->substr(0, ran->size() - 1), genuine)) << *ran;
 }
 
+TEST_F(LookupWindows, FolderNamesKeepTheirLetters) {
+  const std::string genuine = tool(bin, "araçlar ğüş\\tasklist.exe");
+  const test::ScopedVariable path("PATH", bin.file("araçlar ğüş"));
+  EXPECT_TRUE(same(findExecutable("tasklist"), genuine));
+  const auto ran = runAndCapture("tasklist", {"--print-path"});
+  ASSERT_TRUE(ran.has_value()) << ran.error().message;
+  EXPECT_TRUE(same(ran->substr(0, ran->size() - 1), genuine)) << *ran;
+}
+
 TEST_F(LookupWindows, FailsWhenOnlyTheWorkingDirectoryHasIt) {
   EXPECT_EQ(findExecutable("tasklist", ".;" + bin.file("none"), ".EXE").error().message,
             "exec: tasklist: not found in PATH");

@@ -19,8 +19,8 @@ std::string ownPath();
 // Makes standard output write its bytes as given (Windows would put a CR before each LF).
 void useBinaryOutput();
 
-// A line about the process's console window on Windows ("console window: none" or "console
-// window: shown"); empty elsewhere.
+// A line about the process's console on Windows: "console: C, window: W", C "none", "its own" or
+// "shared" (with the process that started it), W "none" or "shown"; empty elsewhere.
 std::string consoleWindowLine();
 
 }  // namespace zentaria::test

@@ -55,7 +55,10 @@ std::string ownPath() {
 void useBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 std::string consoleWindowLine() {
-  return GetConsoleWindow() == nullptr ? "console window: none" : "console window: shown";
+  DWORD processes[8];
+  const DWORD sharing = GetConsoleProcessList(processes, 8);
+  const char* console = sharing == 0 ? "none" : sharing == 1 ? "its own" : "shared";
+  return std::string("console: ") + console + ", window: " + (GetConsoleWindow() == nullptr ? "none" : "shown");
 }
 
 }  // namespace zentaria::test

@@ -14,12 +14,13 @@ namespace zentaria::test {
 // The fake game program built beside the tests.
 inline std::filesystem::path fakeGameProgram() { return ZENTARIA_FAKE_GAME; }
 
-// Copies the fake game to `directory`/`name` and returns its path.
+// Copies the fake game to `directory`/`name` (UTF-8) and returns its path (UTF-8).
 inline std::string installFakeGame(const std::filesystem::path& directory, const std::string& name) {
-  const auto target = directory / name;
+  const auto target = directory / std::filesystem::path(std::u8string(name.begin(), name.end()));
   std::filesystem::create_directories(target.parent_path());
   std::filesystem::copy_file(fakeGameProgram(), target, std::filesystem::copy_options::overwrite_existing);
-  return target.string();
+  const std::u8string path = target.u8string();
+  return std::string(path.begin(), path.end());
 }
 
 // The game tests end game processes by name, so they must be the only ones running: a process of
