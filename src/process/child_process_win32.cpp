@@ -2,35 +2,13 @@
 
 #include <utility>
 
+#include "core/win32_text.h"
 #include "process/child_process.h"
 #include "process/executable_lookup.h"
 #include "process/windows_command_line.h"
 
 namespace zentaria {
 namespace {
-
-std::wstring wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
-  return text;
-}
-
-std::string systemMessage(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text(buffer != nullptr ? buffer : L"", length);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.')) text.pop_back();
-  if (text.empty()) return "error " + std::to_string(error);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
 
 // Closes a handle when it goes away.
 struct OwnedHandle {
@@ -71,14 +49,14 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   OwnedHandle nullOutput(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                      OPEN_EXISTING, 0, nullptr));
   if (nullInput.handle == nullptr || nullOutput.handle == nullptr) {
-    return fail(program + ": NUL: " + systemMessage(GetLastError()));
+    return fail(program + ": NUL: " + systemErrorText(GetLastError()));
   }
   OwnedHandle readEnd;
   OwnedHandle writeEnd;
   if (options.captureOutput) {
     HANDLE r = nullptr;
     HANDLE w = nullptr;
-    if (!CreatePipe(&r, &w, &inheritable, 0)) return fail(program + ": pipe: " + systemMessage(GetLastError()));
+    if (!CreatePipe(&r, &w, &inheritable, 0)) return fail(program + ": pipe: " + systemErrorText(GetLastError()));
     readEnd = OwnedHandle(r);
     writeEnd = OwnedHandle(w);
     SetHandleInformation(readEnd.handle, HANDLE_FLAG_INHERIT, 0);
@@ -96,7 +74,7 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attributeSize) ||
       !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                  inheritedCount * sizeof(HANDLE), nullptr, nullptr)) {
-    return fail(program + ": " + systemMessage(GetLastError()));
+    return fail(program + ": " + systemErrorText(GetLastError()));
   }
 
   STARTUPINFOEXW startup{};
@@ -107,9 +85,9 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   startup.StartupInfo.hStdError = inherited[2];
   startup.lpAttributeList = attributes;
 
-  std::wstring commandLine = wide(windowsCommandLine(program, arguments));
-  const std::wstring application = wide(*path);
-  const std::wstring directory = wide(options.workingDirectory);
+  std::wstring commandLine = toUtf16(windowsCommandLine(program, arguments));
+  const std::wstring application = toUtf16(*path);
+  const std::wstring directory = toUtf16(options.workingDirectory);
   const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT |
                       (options.hideConsole ? CREATE_NO_WINDOW : 0);
   PROCESS_INFORMATION info{};
@@ -117,7 +95,7 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
                                       directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info);
   const DWORD error = GetLastError();
   DeleteProcThreadAttributeList(attributes);
-  if (!started) return fail(program + ": " + systemMessage(error));
+  if (!started) return fail(program + ": " + systemErrorText(error));
   CloseHandle(info.hThread);
 
   auto handles = std::make_unique<Handles>();
@@ -138,7 +116,7 @@ Result<std::string> ChildProcess::readOutput() {
     if (!ReadFile(handles_->output.handle, buffer, sizeof buffer, &n, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE) break;  // the child closed its end
-      return fail("read output: " + systemMessage(error));
+      return fail("read output: " + systemErrorText(error));
     }
     if (n == 0) break;
     output.append(buffer, n);
@@ -149,10 +127,10 @@ Result<std::string> ChildProcess::readOutput() {
 
 Result<int> ChildProcess::wait() {
   if (WaitForSingleObject(handles_->process.handle, INFINITE) != WAIT_OBJECT_0) {
-    return fail("wait: " + systemMessage(GetLastError()));
+    return fail("wait: " + systemErrorText(GetLastError()));
   }
   DWORD code = 0;
-  if (!GetExitCodeProcess(handles_->process.handle, &code)) return fail("wait: " + systemMessage(GetLastError()));
+  if (!GetExitCodeProcess(handles_->process.handle, &code)) return fail("wait: " + systemErrorText(GetLastError()));
   return static_cast<int>(code);
 }
 

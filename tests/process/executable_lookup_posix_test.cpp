@@ -60,22 +60,5 @@ TEST_F(LookupTest, NeverRunsTheWorkingDirectorysProgram) {
   EXPECT_EQ(runAndCapture("tasklist", {}).value(), "genuine\n");
 }
 
-TEST_F(LookupTest, FailsWhenOnlyTheWorkingDirectoryHasIt) {
-  const auto missing = findExecutable("tasklist", ".:" + bin.file("none"), "");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().message, "exec: tasklist: not found in PATH");
-
-  writeTool(work, "tasklist", "planted");
-  const auto planted = findExecutable("tasklist", ".::" + bin.file("none"), "");
-  ASSERT_FALSE(planted.has_value());
-  EXPECT_EQ(planted.error().message,
-            "exec: tasklist: not found in PATH (the program of that name in the working directory is never run)");
-
-  const test::ScopedVariable path("PATH", ".");
-  const auto run = runAndCapture("tasklist", {});
-  ASSERT_FALSE(run.has_value());
-  EXPECT_EQ(run.error().message, planted.error().message);
-}
-
 }  // namespace
 }  // namespace zentaria

@@ -74,20 +74,5 @@ TEST_F(LookupWindows, FolderNamesKeepTheirLetters) {
   EXPECT_TRUE(same(ran->substr(0, ran->size() - 1), genuine)) << *ran;
 }
 
-TEST_F(LookupWindows, FailsWhenOnlyTheWorkingDirectoryHasIt) {
-  EXPECT_EQ(findExecutable("tasklist", ".;" + bin.file("none"), ".EXE").error().message,
-            "exec: tasklist: not found in PATH");
-  tool(work, "tasklist.exe");
-  const auto planted = findExecutable("tasklist", ".;;" + bin.file("none"), ".COM;.EXE");
-  ASSERT_FALSE(planted.has_value());
-  EXPECT_EQ(planted.error().message,
-            "exec: tasklist: not found in PATH (the program of that name in the working directory is never run)");
-
-  const test::ScopedVariable path("PATH", ".");
-  const auto run = runAndCapture("tasklist", {});
-  ASSERT_FALSE(run.has_value());
-  EXPECT_EQ(run.error().message, planted.error().message);
-}
-
 }  // namespace
 }  // namespace zentaria

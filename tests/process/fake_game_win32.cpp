@@ -5,27 +5,16 @@
 
 #include <cstdio>
 
+#include "core/win32_text.h"
 #include "fake_game_platform.h"
 
 namespace zentaria::test {
-namespace {
-
-std::string narrow(const wchar_t* text, int length = -1) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-  if (length < 0 && !utf8.empty()) utf8.pop_back();  // the terminating NUL
-  return utf8;
-}
-
-}  // namespace
-
 // From the wide command line: the narrow argv holds the ANSI code page's approximation.
 std::vector<std::string> programArguments(int, char**) {
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> result;
-  for (int i = 1; i < count; ++i) result.push_back(narrow(arguments[i]));
+  for (int i = 1; i < count; ++i) result.push_back(toUtf8(arguments[i]));
   LocalFree(arguments);
   return result;
 }
@@ -49,7 +38,7 @@ std::string describeStream(int fd) {
 std::string ownPath() {
   wchar_t path[MAX_PATH * 4];
   const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-  return narrow(path, static_cast<int>(length));
+  return toUtf8(std::wstring_view(path, length));
 }
 
 void useBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }

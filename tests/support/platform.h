@@ -7,7 +7,9 @@ namespace zentaria::test {
 
 // What a test does differently on POSIX systems and on Windows. Strings are UTF-8.
 
-// Sets or removes a variable of the test process's environment, which started children inherit.
+// Reads, sets or removes a variable of the test process's environment, which started children
+// inherit. Empty when not set.
+std::optional<std::string> variable(const std::string& name);
 void setVariable(const std::string& name, const std::string& value);
 void unsetVariable(const std::string& name);
 
@@ -26,6 +28,9 @@ class ScopedVariable {
 
 // The list separator of PATH: ':' on POSIX systems, ';' on Windows.
 extern const char pathListSeparator;
+
+// What a program's file name ends in: "" on POSIX systems, ".exe" on Windows.
+extern const char* const programSuffix;
 
 // Ends a process this test started, by its id, at once.
 void endProcess(long id);

@@ -12,18 +12,12 @@ void setVariable(const std::string& name, const std::string& value) { ::setenv(n
 
 void unsetVariable(const std::string& name) { ::unsetenv(name.c_str()); }
 
-ScopedVariable::ScopedVariable(std::string name, const std::string& value) : name_(std::move(name)) {
-  if (const char* previous = std::getenv(name_.c_str())) previous_ = previous;
-  setVariable(name_, value);
+std::optional<std::string> variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-ScopedVariable::~ScopedVariable() {
-  if (previous_) {
-    setVariable(name_, *previous_);
-  } else {
-    unsetVariable(name_);
-  }
-}
+const char* const programSuffix = "";
 
 const char pathListSeparator = ':';
 

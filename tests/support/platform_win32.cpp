@@ -1,46 +1,23 @@
 #include <windows.h>
 
+#include "core/win32_text.h"
 #include "support/platform.h"
 
 namespace zentaria::test {
-namespace {
-
-std::wstring wide(const std::string& utf8) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
-  return text;
-}
-
-std::string narrow(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
-
-}  // namespace
-
 // Through the C runtime's wide functions, which keep the runtime's copy and the process's own
 // environment block (what CreateProcessW hands a child) alike.
 void setVariable(const std::string& name, const std::string& value) {
-  _wputenv_s(wide(name).c_str(), wide(value).c_str());
+  _wputenv_s(toUtf16(name).c_str(), toUtf16(value).c_str());
 }
 
-void unsetVariable(const std::string& name) { _wputenv_s(wide(name).c_str(), L""); }
+void unsetVariable(const std::string& name) { _wputenv_s(toUtf16(name).c_str(), L""); }
 
-ScopedVariable::ScopedVariable(std::string name, const std::string& value) : name_(std::move(name)) {
-  if (const wchar_t* previous = _wgetenv(wide(name_).c_str())) previous_ = narrow(previous);
-  setVariable(name_, value);
+std::optional<std::string> variable(const std::string& name) {
+  const wchar_t* value = _wgetenv(toUtf16(name).c_str());
+  return value != nullptr ? std::optional<std::string>(toUtf8(value)) : std::nullopt;
 }
 
-ScopedVariable::~ScopedVariable() {
-  if (previous_) {
-    setVariable(name_, *previous_);
-  } else {
-    unsetVariable(name_);
-  }
-}
+const char* const programSuffix = ".exe";
 
 const char pathListSeparator = ';';
 
@@ -56,16 +33,7 @@ void endProcess(long id) {
 // the forced one.
 bool endedByForce(int status) { return status == 1 || status == 0; }
 
-std::string fileNotFoundMessage() {
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text(buffer != nullptr ? buffer : L"", length);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.')) text.pop_back();
-  return narrow(text);
-}
+std::string fileNotFoundMessage() { return systemErrorText(ERROR_FILE_NOT_FOUND); }
 
 const char* const nullDeviceName = "NUL";
 

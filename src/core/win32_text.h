@@ -1,0 +1,19 @@
+#pragma once
+
+// Windows only: text at the boundary of the Windows API, which speaks UTF-16 where the launcher
+// speaks UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace zentaria {
+
+std::wstring toUtf16(std::string_view utf8);
+std::string toUtf8(std::wstring_view utf16);
+
+// The system's message for a Windows error code, in UTF-8, without the trailing period and line
+// break the system adds ("The system cannot find the file specified"); "error N" when the system
+// has none.
+std::string systemErrorText(unsigned long code);
+
+}  // namespace zentaria
