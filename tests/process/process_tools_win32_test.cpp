@@ -17,18 +17,25 @@ std::string systemFolder() {
   return std::string(folder, length);
 }
 
-// Every test of this program finds tasklist in the stand-in folder first (Wine's own lists
-// nothing); taskkill stays the system's.
+// Whether this runs under Wine, whose ntdll has an export of its own naming its version.
+bool underWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Under Wine, every test of this program finds tasklist in the stand-in folder first (Wine's own
+// lists nothing); taskkill stays the system's. On Windows the system's own tasklist is used.
 class StandInTasklist : public testing::Environment {
  public:
   void SetUp() override {
-    test::setVariable("PATH", std::string(ZENTARIA_STANDIN_TOOLS) + ";" + systemFolder());
+    if (underWine()) test::setVariable("PATH", std::string(ZENTARIA_STANDIN_TOOLS) + ";" + systemFolder());
   }
 };
 [[maybe_unused]] testing::Environment* const standIn = testing::AddGlobalTestEnvironment(new StandInTasklist);
 
 TEST(GameProcessesWindows, AnEmptyListingIsAnErrorNotZeroGames) {
   {
+    const test::ScopedVariable path("PATH", std::string(ZENTARIA_STANDIN_TOOLS) + ";" + systemFolder());
     const test::ScopedVariable empty("ZENTARIA_TASKLIST_EMPTY", "1");
     const auto count = countGameProcesses("Zentar.exe");
     ASSERT_FALSE(count.has_value());
@@ -37,10 +44,12 @@ TEST(GameProcessesWindows, AnEmptyListingIsAnErrorNotZeroGames) {
   // The system's own tool: Windows' lists every process; Wine's prints nothing, which must fail.
   const test::ScopedVariable system("PATH", systemFolder());
   const auto count = countGameProcesses("Zentar.exe");
-  if (count.has_value()) {
-    EXPECT_EQ(*count, 0);
-  } else {
+  if (underWine()) {
+    ASSERT_FALSE(count.has_value());
     EXPECT_EQ(count.error().message, "tasklist: the process listing is empty");
+  } else {
+    ASSERT_TRUE(count.has_value()) << count.error().message;
+    EXPECT_EQ(*count, 0);
   }
 }
 
