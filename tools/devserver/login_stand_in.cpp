@@ -16,8 +16,8 @@ constexpr auto readLimit = std::chrono::seconds(5);
 // reports and closes. Keeps itself alive through its pending handlers.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, LoginStandIn::Report& report)
-      : socket_(std::move(socket)), timer_(socket_.get_executor()), report_(report) {
+  Connection(tcp::socket socket, LoginStandIn::Report report)
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), report_(std::move(report)) {
     asio::error_code ignored;
     const tcp::endpoint remote = socket_.remote_endpoint(ignored);
     peer_ = remote.address().to_string() + ":" + std::to_string(remote.port());
@@ -47,7 +47,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   tcp::socket socket_;
   asio::steady_timer timer_;
-  LoginStandIn::Report& report_;
+  const LoginStandIn::Report report_;
   std::string peer_;
   std::string received_;
   std::array<char, maxProbeBytes> chunk_{};
