@@ -9,7 +9,6 @@
 #include "probe/server_probe.h"
 #include "settings/launcher_settings.h"
 #include "support/file_tree.h"
-#include "support/http_server.h"
 #include "support/recording_sinks.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
