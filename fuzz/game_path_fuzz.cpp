@@ -1,9 +1,13 @@
-// The path rule never lets a path out of the game folder: every accepted path, resolved
-// lexically below a folder, stays inside it, and every refused one is absolute, has a drive
-// prefix or a NUL byte, or climbs out.
+// The path rule against a model of its own: std::filesystem's lexical normalisation under a
+// made-up root says whether a path stays inside the game folder and where it lands, and a
+// regular expression per segment says whether Windows can hold the name. Every accepted path
+// must stay inside, have only such names, and come back as its lexically normal form; every
+// refused one must break one of these.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -11,35 +15,40 @@
 
 namespace {
 
-// Where `path` ends up relative to the folder, segment by segment: -1 once it has left it.
-long finalDepth(std::string_view path) {
-  long depth = 0;
-  std::string segment;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
-      if (segment == "..") {
-        if (--depth < 0) return -1;
-      } else if (!segment.empty() && segment != ".") {
-        ++depth;
-      }
-      segment.clear();
-    } else {
-      segment.push_back(path[i]);
-    }
-  }
-  return depth;
+namespace fs = std::filesystem;
+
+bool windowsCanHold(const std::string& name) {
+  static const std::regex device(R"(((con|prn|aux|nul)|(com|lpt)([0-9]|\xC2[\xB9\xB2\xB3]))(\..*)?)",
+                                 std::regex::icase | std::regex::optimize);
+  static const std::regex reserved(R"([\x00-\x1F:<>"|?*]|[. ]$)", std::regex::optimize);
+  return !std::regex_match(name, device) && !std::regex_search(name, reserved);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view path(reinterpret_cast<const char*>(data), size);
-  const bool accepted = zentaria::checkGamePath(path).has_value();
-  const bool absolute = path.starts_with('/') || path.starts_with('\\');
-  const bool drive = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
-  const bool nul = path.find('\0') != std::string_view::npos;
-  const bool expected = !absolute && !drive && !nul && finalDepth(path) >= 0;
-  if (accepted != expected) std::abort();
+  const auto accepted = zentaria::checkGamePath(path);
+
+  std::string slashed(path);
+  for (char& c : slashed) {
+    if (c == '\\') c = '/';
+  }
+  bool names = !slashed.starts_with('/');
+  for (std::size_t start = 0; names && start <= slashed.size();) {
+    std::size_t end = slashed.find('/', start);
+    if (end == std::string::npos) end = slashed.size();
+    const std::string segment = slashed.substr(start, end - start);
+    if (!segment.empty() && segment != "." && segment != "..") names = windowsCanHold(segment);
+    start = end + 1;
+  }
+  const fs::path root("/made-up/game");
+  const std::string inside = (root / slashed).lexically_normal().generic_string();
+  const bool staysInside = inside == root.generic_string() || inside.starts_with(root.generic_string() + "/");
+  if (accepted.has_value() != (names && staysInside)) std::abort();
+  if (accepted.has_value()) {
+    const std::string normal = fs::path(slashed).lexically_normal().generic_string();
+    if (*accepted != (normal.empty() ? "." : normal)) std::abort();
+  }
   return 0;
 }

@@ -61,18 +61,19 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     };
     report(i);
     statusLabel.setText("Kontrol ediliyor: " + entry.Name);
-    if (Status allowed = checkGamePath(entry.Path); !allowed) return failed(allowed.error().message);
+    const auto path = checkGamePath(entry.Path);
+    if (!path) return failed(path.error().message);
 
-    if (computeFileHash(entry.Path) == entry.SHA256) {
+    if (computeFileHash(*path) == entry.SHA256) {
       statusLabel.setText("Güncel: " + entry.Name);
       continue;
     }
     statusLabel.setText("İndiriliyor: " + entry.Name);
-    const auto digest = downloadFile(client, entry.URL, entry.Path);
+    const auto digest = downloadFile(client, entry.URL, *path);
     if (!digest) return failed(digest.error().message);
     if (!entry.SHA256.empty() && !equalIgnoringCase(*digest, entry.SHA256)) {
       std::error_code ignored;
-      std::filesystem::remove(nativePath(entry.Path), ignored);
+      std::filesystem::remove(nativePath(*path), ignored);
       return failed("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: " + entry.Path);
     }
     report(i + 1);

@@ -8,20 +8,58 @@
 namespace zentaria {
 namespace {
 
-TEST(GamePath, AcceptsPathsInsideTheGameFolder) {
-  for (const char* path : {"Zentar.exe", "data/file.dat", "data\\file.dat", "data/../file.dat", "data\\..\\file.dat",
-                           "./a", "a/./b", "a//b", "a/b/../../c", "..a/b", "a..", "...", "çğıİöşü/dosya.pak",
-                           "a/b\\..\\c", "1:x"}) {
-    EXPECT_TRUE(checkGamePath(path).has_value()) << path;
+TEST(GamePath, AcceptsPathsInsideTheGameFolderAndNormalisesThem) {
+  const struct {
+    const char* path;
+    const char* normal;
+  } cases[] = {
+      {"Zentar.exe", "Zentar.exe"},
+      {"data/file.dat", "data/file.dat"},
+      {"data\\file.dat", "data/file.dat"},
+      {"data/../file.dat", "file.dat"},
+      {"data\\..\\file.dat", "file.dat"},
+      {"Screens/../escaped.txt", "escaped.txt"},
+      {"./a", "a"},
+      {"a/./b", "a/b"},
+      {"a//b", "a/b"},
+      {"a/b/../../c", "c"},
+      {"a/b\\..\\c", "a/c"},
+      {"..a/b", "..a/b"},
+      {"a.b.c", "a.b.c"},
+      {"çğıİöşü/dosya.pak", "çğıİöşü/dosya.pak"},
+      {"data/", "data/"},
+      {"a/b/..", "a/"},
+      {"a/..", "."},
+      {"", "."},
+      // Near the device names, but none of them.
+      {"console.dat", "console.dat"},
+      {"com10", "com10"},
+      {"lpt", "lpt"},
+      {"auxiliary/nul2", "auxiliary/nul2"},
+      {"data.con", "data.con"},
+      {"COM\xC2\xB4", "COM\xC2\xB4"},
+  };
+  for (const auto& c : cases) {
+    const auto result = checkGamePath(c.path);
+    ASSERT_TRUE(result.has_value()) << c.path;
+    EXPECT_EQ(*result, c.normal) << c.path;
   }
 }
 
-TEST(GamePath, RefusesPathsThatLeaveIt) {
+TEST(GamePath, RefusesPathsThatLeaveItOrThatWindowsCannotHold) {
   using namespace std::string_literals;
-  for (const std::string& path : std::vector<std::string>{"/etc/passwd", "\\Windows\\x", "\\\\server\\share\\x", "C:\\Windows\\x", "c:x",
-                                 "Z:/x", "..", "../x", "..\\x", "data/../../x", "data\\..\\..\\x", "a/b/../../../x",
-                                 "./../x", "a/..\\..", "data/x\0/../../../y"s}) {
-    const Status result = checkGamePath(path);
+  const std::vector<std::string> refused{
+      // leaving the game folder
+      "/etc/passwd", "\\Windows\\x", "\\\\server\\share\\x", "C:\\Windows\\x", "c:x", "Z:/x", "..", "../x", "..\\x",
+      "data/../../x", "data\\..\\..\\x", "a/b/../../../x", "./../x", "a/..\\..",
+      // device names, in any letter case and with any extension
+      "CON", "data/NUL", "aux.dat", "COM1", "lpt9.txt", "Prn", "com0", "LPT0.tar.gz", "data/con/x.dat",
+      "COM\xC2\xB9", "lpt\xC2\xB3.log",
+      // streams, trailing dots and blanks, reserved characters, control characters
+      "Zentar.exe:extra", "1:x", "data/a:b/c", "...", "a..", "data./x", "name ", "dir /x", "a<b", "a>b", "a\"b",
+      "a|b", "a?b", "a*b", "tab\there", "line\nfeed", "del\x1f", "data/x\0/../../../y"s, "x\0"s};
+  for (const std::string& path : refused) {
+    const auto result = checkGamePath(path);
     ASSERT_FALSE(result.has_value()) << path;
     EXPECT_EQ(result.error().message, "dosya yolu reddedildi: " + path);
   }

@@ -199,6 +199,26 @@ TEST_F(SyncTest, ClimbingThatStaysInsideIsAccepted) {
   EXPECT_EQ(test::readFile(game.path() / "file.dat"), "F");
 }
 
+// "Screens" is a link the player made to a folder elsewhere. ".." after it is taken away with it,
+// as the path rule approved, instead of resolving from the link's target; names below the link
+// still go through it.
+TEST_F(SyncTest, ClimbingNeverResolvesThroughALink) {
+  const test::TempDir elsewhere;
+  fs::create_directories(elsewhere.path() / "screens");
+  std::error_code error;
+  fs::create_directory_symlink(elsewhere.path() / "screens", game.path() / "Screens", error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+
+  setManifest({publish("escape", "Screens/../escaped.txt", "E"), publish("inner", "Screens/shot.png", "S")});
+  ASSERT_TRUE(sync().has_value());
+  EXPECT_EQ(test::readFile(game.path() / "escaped.txt"), "E");
+  EXPECT_EQ(test::readFile(elsewhere.path() / "screens/shot.png"), "S");
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "escaped.txt"));
+
+  ASSERT_TRUE(sync().has_value());  // both are found up to date where they were written
+  EXPECT_EQ(downloadsOf("escape") + downloadsOf("inner"), 2);
+}
+
 TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
   // An upper-case digest never equals the local one, so the file comes again on every sync; the
   // check after the download ignores letter case and accepts it.
