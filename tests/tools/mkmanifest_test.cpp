@@ -75,7 +75,34 @@ TEST_F(MkManifest, RefusesWhatItCannotPublish) {
             "base URL \"https:///game\" is not an http or https address with a host");
   fs::create_symlink(published.path() / "missing", published.path() / "data/broken.dat");
   EXPECT_EQ(buildManifest({published.path(), "https://u.example", {}, {}}).error().message,
-            "cannot read data/broken.dat: not a regular file");
+            "cannot read data/broken.dat: No such file or directory");
+}
+
+TEST_F(MkManifest, RefusesNamesWindowsCannotHold) {
+  for (const char* name : {"data/aux.dat", "CON", "data/lpt9.txt", "Zentar.exe:extra", "trailing.", "data/a?b"}) {
+    const test::TempDir tree;
+    tree.write("ok.dat", "ok");
+    tree.write(name, "x");
+    const auto built = buildManifest({tree.path(), "https://u.example", {}, {}});
+    ASSERT_FALSE(built.has_value()) << name;
+    EXPECT_EQ(built.error().message,
+              std::string("cannot publish ") + name + ": a name Windows cannot hold, which the launcher refuses");
+  }
+}
+
+// data/up leads back to the folder itself, so following links would never end.
+TEST_F(MkManifest, ALinkLoopFailsWithoutAManifest) {
+  fs::create_directory_symlink("..", published.path() / "data/up");
+  EXPECT_EQ(buildManifest({published.path(), "https://u.example", {}, {}}).error().message,
+            "cannot read data/up: a symbolic link loop: it leads back to " + published.path().generic_string());
+  fs::create_directory_symlink("../../data", published.path() / "data/maps/again");
+  fs::remove(published.path() / "data/up");
+  EXPECT_EQ(buildManifest({published.path(), "https://u.example", {}, {}}).error().message,
+            "cannot read data/maps/again: a symbolic link loop: it leads back to data");
+
+  EXPECT_EQ(runAndWait(ZENTARIA_MKMANIFEST, {published.path().string(), "https://u.example/game"}).value(), 1);
+  EXPECT_FALSE(fs::exists(published.path() / "filelist.json"));
+  EXPECT_FALSE(fs::exists(published.path() / "filelist.json.partial"));
 }
 
 TEST_F(MkManifest, CommandLeavesNoHalfWrittenManifest) {

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zentaria-devserver: cannot write %s\n", arguments.iniFile.string().c_str());
     return 1;
   }
-  log("zentaria-devserver: serving " + fs::absolute(arguments.folder).string() + " at " + http.baseURL() +
+  log("zentaria-devserver: serving " + fs::absolute(arguments.folder, error).string() + " at " + http.baseURL() +
       ", login server " + (arguments.loginDown ? "down" : "up") + " on port " + std::to_string(login->port()) +
       "\nlauncher.ini:\n" + ini + "(SIGINT or SIGTERM stops it)");
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "updater/file_digest.h"
+#include "updater/game_path.h"
 
 namespace zentaria {
 namespace {
@@ -32,6 +33,49 @@ Status checkBaseURL(const std::string& url) {
   return {};
 }
 
+// Every regular file under `folder`, by relative path, with the empty ones apart. Directory links
+// are followed, but a link back to a folder on its own path is a loop and fails.
+Status listFiles(const ManifestOptions& options, std::vector<std::string>& files, BuiltManifest& built) {
+  std::error_code error;
+  std::vector<fs::path> ancestors{fs::canonical(options.folder, error)};  // canonical, by depth
+  if (error) return fail("cannot read " + utf8(options.folder) + ": " + error.message());
+  fs::recursive_directory_iterator it(options.folder, fs::directory_options::follow_directory_symlink, error);
+  for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+    const std::string relative = utf8(it->path().lexically_relative(options.folder));
+    const auto cannotRead = [&relative](const std::string& why) {
+      return fail("cannot read " + relative + ": " + why);
+    };
+    const bool directory = it->is_directory(error);
+    if (!error && directory) {
+      ancestors.resize(static_cast<std::size_t>(it.depth()) + 1);
+      fs::path real = fs::canonical(it->path(), error);
+      if (error) return cannotRead(error.message());
+      if (const auto loop = std::find(ancestors.begin(), ancestors.end(), real); loop != ancestors.end()) {
+        const fs::path target = loop->lexically_relative(ancestors.front());
+        return cannotRead("a symbolic link loop: it leads back to " +
+                          (target == "." ? utf8(options.folder) : utf8(target)));
+      }
+      ancestors.push_back(std::move(real));
+      continue;
+    }
+    if (excluded(relative, options.excludes)) continue;
+    if (error) return cannotRead(error.message());
+    if (!it->is_regular_file(error)) return cannotRead(error ? error.message() : "not a regular file");
+    const std::uintmax_t size = it->file_size(error);
+    if (error) return cannotRead(error.message());
+    if (size == 0) {
+      built.skippedEmpty.push_back(relative);
+      continue;
+    }
+    if (!checkGamePath(relative)) {
+      return fail("cannot publish " + relative + ": a name Windows cannot hold, which the launcher refuses");
+    }
+    files.push_back(relative);
+  }
+  if (error) return fail("cannot read " + utf8(options.folder) + ": " + error.message());
+  return {};
+}
+
 }  // namespace
 
 std::string percentEncodePath(std::string_view path) {
@@ -53,21 +97,7 @@ Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
 
   BuiltManifest built;
   std::vector<std::string> files;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(options.folder, fs::directory_options::follow_directory_symlink, error), end;
-       !error && it != end; it.increment(error)) {
-    const std::string relative = utf8(fs::relative(it->path(), options.folder));
-    if (it->is_directory(error) || excluded(relative, options.excludes)) continue;
-    if (!it->is_regular_file(error)) return fail("cannot read " + relative + ": not a regular file");
-    const std::uintmax_t size = it->file_size(error);
-    if (error) return fail("cannot read " + relative + ": " + error.message());
-    if (size == 0) {
-      built.skippedEmpty.push_back(relative);
-      continue;
-    }
-    files.push_back(relative);
-  }
-  if (error) return fail("cannot read " + utf8(options.folder) + ": " + error.message());
+  if (Status listed = listFiles(options, files, built); !listed) return std::unexpected(listed.error());
   std::sort(files.begin(), files.end());
   std::sort(built.skippedEmpty.begin(), built.skippedEmpty.end());
 

@@ -30,7 +30,10 @@ struct BuiltManifest {
 // byte order of their relative paths: "name" and "path" the relative path with '/' separators,
 // "url" the base URL joined with the percent-encoded path, "sha256" its digest in lower case.
 // Fails with what is wrong: a base URL that is not http or https, an unreadable folder or file
-// ("cannot read data/x.pak"). Safe to call from any thread.
+// ("cannot read data/x.pak: ..."), a link that leads back to a folder it lies in ("cannot read
+// data/up: a symbolic link loop: ..."), a file whose path the launcher would refuse, such as a
+// name Windows cannot hold ("cannot publish data/aux.dat: ..."). Never throws. Safe to call from
+// any thread.
 Result<BuiltManifest> buildManifest(const ManifestOptions& options);
 
 // `path` percent-encoded for a URL: every byte but the unreserved characters and '/'.
