@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -150,7 +151,9 @@ struct HttpClient::Transfer {
   std::string location;
   bool redirecting = false;
   bool begun = false;
+  bool completedEarly = false;  // the sink needed no more bytes
   std::optional<Error> sinkError;
+  char thrownText[128] = {};  // what a callback threw, when one did
   std::optional<Clock::time_point> handshakeStartedAt;
   bool handshakeTimedOut = false;
 
@@ -161,7 +164,9 @@ struct HttpClient::Transfer {
     location.clear();
     redirecting = false;
     begun = false;
+    completedEarly = false;
     sinkError.reset();
+    thrownText[0] = '\0';
     handshakeStartedAt.reset();
     handshakeTimedOut = false;
     errorText[0] = '\0';
@@ -179,46 +184,70 @@ struct HttpClient::Transfer {
     return true;
   }
 
-  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  // Runs a callback's body so that nothing it throws reaches the C library: what was thrown is
+  // kept for get() and the transfer ends.
+  template <class Body>
+  static std::size_t guarded(void* user, Body&& body) noexcept {
     auto& self = *static_cast<Transfer*>(user);
-    const std::size_t length = size * count;
-    if (self.begun) return length;  // trailers after the body
-    const std::string_view line = trimHeader(std::string_view(data, length));
+    try {
+      return body(self);
+    } catch (const std::exception& e) {
+      std::snprintf(self.thrownText, sizeof self.thrownText, "%s", e.what());
+    } catch (...) {
+      std::snprintf(self.thrownText, sizeof self.thrownText, "%s", "unknown exception");
+    }
+    return 0;
+  }
+
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    return guarded(user, [=](Transfer& self) { return self.header(std::string_view(data, size * count)); });
+  }
+
+  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+    return guarded(user, [=](Transfer& self) { return self.body(std::string_view(data, size * count)); });
+  }
+
+  std::size_t header(std::string_view data) {
+    const std::size_t length = data.size();
+    if (begun) return length;  // trailers after the body
+    const std::string_view line = trimHeader(data);
 
     if (line.starts_with("HTTP/")) {  // a new response: an interim one, a redirect or the final one
       const std::size_t space = line.find(' ');
       const std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
-      self.status = std::atol(std::string(rest.substr(0, 3)).c_str());
-      self.reason = rest.size() > 4 ? std::string(trimHeader(rest.substr(4))) : std::string();
-      self.location.clear();
+      status = std::atol(std::string(rest.substr(0, 3)).c_str());
+      reason = rest.size() > 4 ? std::string(trimHeader(rest.substr(4))) : std::string();
+      location.clear();
       return length;
     }
     if (line.empty()) {  // the end of one response's headers
-      if (self.status >= 100 && self.status < 200) return length;
-      if (isFollowedRedirect(self.status) && !self.location.empty()) {
-        self.redirecting = true;
+      if (status >= 100 && status < 200) return length;
+      if (isFollowedRedirect(status) && !location.empty()) {
+        redirecting = true;
         return length;
       }
-      return self.begin() ? length : 0;
+      return begin() ? length : 0;
     }
     if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
       if (equalsIgnoringCase(trimHeader(line.substr(0, colon)), "location")) {
-        self.location = std::string(trimHeader(line.substr(colon + 1)));
+        location = std::string(trimHeader(line.substr(colon + 1)));
       }
     }
     return length;
   }
 
-  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& self = *static_cast<Transfer*>(user);
-    const std::size_t length = size * count;
-    if (self.redirecting) return length;  // the body of a redirect is not the answer
-    if (!self.begun && !self.begin()) return 0;
-    if (Status written = self.sink->write(std::string_view(data, length)); !written) {
-      self.sinkError = std::move(written.error());
+  std::size_t body(std::string_view data) {
+    if (redirecting) return data.size();  // the body of a redirect is not the answer
+    if (!begun && !begin()) return 0;
+    if (Status written = sink->write(data); !written) {
+      sinkError = std::move(written.error());
       return 0;
     }
-    return length;
+    if (sink->complete()) {
+      completedEarly = true;
+      return 0;
+    }
+    return data.size();
   }
 
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -307,7 +336,9 @@ Status HttpClient::get(const std::string& url, ResponseSink& sink) {
     curl_easy_setopt(t.curl, CURLOPT_PROXY, proxy.c_str());
     const CURLcode code = curl_easy_perform(t.curl);
 
+    if (t.thrownText[0] != '\0') return fail(t.thrownText);
     if (t.sinkError) return std::unexpected(std::move(*t.sinkError));
+    if (t.completedEarly) return {};
     if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
     if (t.handshakeTimedOut) {
       return fail("TLS handshake timed out after " + std::to_string(t.options.tlsHandshakeTimeout.count()) + " ms");

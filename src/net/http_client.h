@@ -18,7 +18,9 @@ struct ResponseHead {
                            // response carries none (HTTP/2)
 };
 
-// Where a response goes. Both calls come from the thread that called HttpClient::get.
+// Where a response goes. Every call comes from the thread that called HttpClient::get. A call that
+// throws ends the transfer like a failure (get() then fails with what it threw, "std::bad_alloc"
+// when memory ran out); nothing thrown reaches the C library underneath.
 class ResponseSink {
  public:
   virtual ~ResponseSink() = default;
@@ -28,6 +30,9 @@ class ResponseSink {
   // The body's bytes in order, already decoded when the server sent them gzip-encoded. A failure
   // ends the transfer; get() then returns that error.
   virtual Status write(std::string_view bytes) = 0;
+  // Asked after each write(): true once the sink needs no further byte. The client then ends the
+  // transfer without reading the rest, and get() succeeds.
+  virtual bool complete() const { return false; }
 };
 
 struct HttpClientOptions {

@@ -1,8 +1,12 @@
 #include "updater/manifest.h"
 
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace zentaria {
 namespace {
@@ -33,6 +37,8 @@ std::string foldKey(std::string_view key) {
 // Receives the parser's events and fills the FileList, failing on the first value of a wrong type.
 class FileListReader final : public nlohmann::json_sax<Json> {
  public:
+  explicit FileListReader(std::size_t maxEntries) : maxEntries_(maxEntries) {}
+
   FileList list;
   std::string error;  // why decoding stopped, when it did
 
@@ -49,7 +55,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     switch (expect_) {
       case Expect::Manifest: expect_ = Expect::ManifestKey; return true;
       case Expect::Entry:
-        list.Files.emplace_back();
+        if (!addEntry()) return false;
         expect_ = Expect::EntryKey;
         return true;
       case Expect::Files: return wrongType("object", "\"files\"", "an array");
@@ -103,8 +109,15 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+  bool parse_error(std::size_t, const std::string& lastToken, const nlohmann::detail::exception& e) override {
     error = e.what();
+    // The message quotes the last token read, which a server can make as long as the body.
+    constexpr std::size_t quoted = 32;
+    if (const std::size_t at = error.find(lastToken); lastToken.size() > quoted && at != std::string::npos) {
+      std::size_t keep = quoted;
+      while (keep > 0 && (static_cast<unsigned char>(lastToken[keep]) & 0xC0) == 0x80) --keep;  // whole letters
+      error.replace(at, lastToken.size(), lastToken.substr(0, keep) + "...");
+    }
     return false;
   }
 
@@ -125,8 +138,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
         break;
       case Expect::Entry:
         if (!isNull) return wrongType(type, entryName(), "an object");
-        list.Files.emplace_back();
-        return true;
+        return addEntry();
       case Expect::Field:
         if (!isNull && text == nullptr) return wrongType(type, fieldName(), "a string");
         list.Files.back().*field_ = text != nullptr ? std::move(*text) : std::string();
@@ -134,6 +146,15 @@ class FileListReader final : public nlohmann::json_sax<Json> {
       default: break;
     }
     expect_ = afterValue_;
+    return true;
+  }
+
+  bool addEntry() {
+    if (list.Files.size() == maxEntries_) {
+      error = "the manifest is too large: more than " + std::to_string(maxEntries_) + " entries";
+      return false;
+    }
+    list.Files.emplace_back();
     return true;
   }
 
@@ -157,6 +178,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     return "files[" + std::to_string(list.Files.size() - 1) + "]." + fieldKey_;
   }
 
+  std::size_t maxEntries_;
   Expect expect_ = Expect::Manifest;
   Expect afterValue_ = Expect::Done;
   std::string FileEntry::*field_ = nullptr;
@@ -164,15 +186,189 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   int skipDepth_ = 0;
 };
 
+std::unexpected<Error> tooLarge(std::size_t maxBytes) {
+  return fail("filelist JSON hatası: the manifest is too large: more than " + std::to_string(maxBytes) + " bytes");
+}
+
 }  // namespace
 
-Result<FileList> decodeFileList(std::string_view body) {
-  FileListReader reader;
-  const bool strict = false;  // read the first value only
-  if (!Json::sax_parse(body.begin(), body.end(), &reader, nlohmann::detail::input_format_t::json, strict)) {
-    return fail("filelist JSON hatası: " + reader.error);
+// The bytes handed from write() to the decoding thread, one piece at a time: write() offers a
+// piece and waits until the decoder has used it up or has ended.
+struct FileListDecoder::Channel {
+  explicit Channel(std::size_t maxEntries) : maxEntries(maxEntries) {}
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string_view offered;  // the piece on offer, while `pending`
+  bool pending = false;
+  bool ended = false;    // no piece will follow
+  bool decoded = false;  // the decoder has ended; `result` holds its outcome
+  std::size_t maxEntries;
+  Result<FileList> result;
+  std::thread thread;
+
+  // The decoder's side, used only by the thread that decodes.
+  const char* next = nullptr;
+  const char* last = nullptr;
+  bool holding = false;  // `next`..`last` is the piece on offer
+  bool starved = false;  // the decoder wanted more than the body gave
+
+  // Called when [next, last) is used up: gives that piece back and waits for the next one;
+  // false at the end of the body.
+  bool refill() {
+    std::unique_lock lock(mutex);
+    if (holding) {
+      holding = false;
+      pending = false;
+      changed.notify_all();
+    }
+    changed.wait(lock, [this] { return pending || ended; });
+    if (!pending) {
+      starved = true;
+      return false;
+    }
+    next = offered.data();
+    last = next + offered.size();
+    holding = true;
+    return true;
   }
-  return std::move(reader.list);
+
+  // Decodes everything offered until the end of the body or of the first value.
+  void decode();
+};
+
+namespace {
+
+// The decoder's input: the bytes of a Channel as an input iterator; the default one is the end.
+// Reaching the end of a piece asks the channel for the next one.
+class ChannelCursor {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  ChannelCursor() = default;
+  explicit ChannelCursor(FileListDecoder::Channel* channel) : channel_(channel) {}
+
+  reference operator*() const { return *channel_->next; }
+  ChannelCursor& operator++() {
+    ++channel_->next;
+    return *this;
+  }
+  ChannelCursor operator++(int) {
+    ChannelCursor before = *this;
+    ++*this;
+    return before;
+  }
+  // Only ever compared with the end.
+  bool operator==(const ChannelCursor&) const {
+    return channel_->next == channel_->last && !channel_->refill();
+  }
+
+ private:
+  FileListDecoder::Channel* channel_ = nullptr;
+};
+
+}  // namespace
+
+void FileListDecoder::Channel::decode() {
+  Result<FileList> decodedList;
+  try {
+    FileListReader reader(maxEntries);
+    const bool strict = false;  // read the first value only
+    if (Json::sax_parse(ChannelCursor(this), ChannelCursor(), &reader, nlohmann::detail::input_format_t::json,
+                        strict)) {
+      decodedList = std::move(reader.list);
+    } else {
+      decodedList = fail("filelist JSON hatası: " + reader.error);
+    }
+  } catch (const std::exception& e) {  // memory ran out
+    decodedList = fail(std::string("filelist JSON hatası: ") + e.what());
+  }
+  const std::lock_guard lock(mutex);
+  result = std::move(decodedList);
+  decoded = true;
+  changed.notify_all();
+}
+
+Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits) {
+  FileListDecoder::Channel channel(limits.entries);
+  channel.offered = body.substr(0, limits.bytes);
+  channel.pending = true;
+  channel.ended = true;
+  channel.decode();
+  if (!channel.result && channel.starved && body.size() > limits.bytes) return tooLarge(limits.bytes);
+  return std::move(channel.result);
+}
+
+FileListDecoder::FileListDecoder(const ManifestLimits& limits)
+    : channel_(std::make_unique<Channel>(limits.entries)), maxBytes_(limits.bytes) {}
+
+FileListDecoder::~FileListDecoder() {
+  if (!channel_->thread.joinable()) return;
+  {
+    const std::lock_guard lock(channel_->mutex);
+    channel_->ended = true;
+  }
+  channel_->changed.notify_all();
+  channel_->thread.join();
+}
+
+Status FileListDecoder::start() {
+  if (channel_->thread.joinable() || channel_->decoded) return {};
+  try {
+    channel_->thread = std::thread([channel = channel_.get()] { channel->decode(); });
+  } catch (const std::system_error& e) {
+    const std::lock_guard lock(channel_->mutex);
+    channel_->result = fail(std::string("filelist JSON hatası: cannot start the decoder: ") + e.what());
+    channel_->decoded = true;
+    return std::unexpected(channel_->result.error());
+  }
+  return {};
+}
+
+Status FileListDecoder::write(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  if (Status started = start(); !started) return started;
+  const std::size_t room = maxBytes_ - received_;
+  const std::string_view taken = bytes.substr(0, room);
+  received_ += taken.size();
+
+  Channel& channel = *channel_;
+  std::unique_lock lock(channel.mutex);
+  if (channel.decoded) return {};
+  if (!taken.empty()) {
+    channel.offered = taken;
+    channel.pending = true;
+    channel.changed.notify_all();
+    channel.changed.wait(lock, [&channel] { return !channel.pending || channel.decoded; });
+    channel.pending = false;  // when the value ended inside the piece, its rest is not read
+  }
+  if (taken.size() < bytes.size() && !channel.decoded) {
+    cut_ = true;
+    return tooLarge(maxBytes_);
+  }
+  return {};
+}
+
+bool FileListDecoder::done() const {
+  const std::lock_guard lock(channel_->mutex);
+  return channel_->decoded;
+}
+
+Result<FileList> FileListDecoder::finish() {
+  if (Status started = start(); !started) return std::unexpected(started.error());
+  Channel& channel = *channel_;
+  {
+    const std::lock_guard lock(channel.mutex);
+    channel.ended = true;
+  }
+  channel.changed.notify_all();
+  if (channel.thread.joinable()) channel.thread.join();
+  if (!channel.result && cut_) return tooLarge(maxBytes_);
+  return std::move(channel.result);
 }
 
 }  // namespace zentaria

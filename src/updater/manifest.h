@@ -1,11 +1,22 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "core/error.h"
 #include "updater/file_list.h"
 
 namespace zentaria {
+
+// The most a manifest may hold: bytes of its body (after gzip decoding) and entries. A body that
+// passes either fails as too large, so that no server can make the launcher take the machine's
+// memory: an entry costs far more in memory than the 3 bytes of "{},", so the bytes alone do not
+// bound it. A real game folder lists thousands of files; a million still fit.
+struct ManifestLimits {
+  std::size_t bytes = 256 * 1024 * 1024;
+  std::size_t entries = 2 * 1024 * 1024;
+};
 
 // Decodes the manifest from the first JSON value of `body`; whatever follows it is not read.
 //  - An object: its "files" key (matched without regard to letter case, like every key here)
@@ -16,7 +27,44 @@ namespace zentaria {
 //    null value leaves its field empty, and a null entry is an empty entry.
 //  - When an object holds a key twice, or in two letter cases, the later one counts.
 //  - A value of the wrong type for its field fails the whole manifest.
-// Fails with "filelist JSON hatası: " and the decoder's message. Safe to call from any thread.
-Result<FileList> decodeFileList(std::string_view body);
+// Fails with "filelist JSON hatası: " and the decoder's message (a token it quotes is cut to a
+// few bytes, so the message stays short), or "the manifest is too large: more than N bytes"
+// ("N entries") past `limits`. Safe to call from any thread.
+Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits = {});
+
+// The same decoding for a body that arrives in pieces, none of which is kept once decoded: a
+// thread of the decoder's own reads each piece while write() waits for it. Only the first JSON
+// value counts, so once it is complete, done() says so and no further byte is needed.
+//
+// Used from one thread at a time. Destroying the decoder ends its thread.
+class FileListDecoder {
+ public:
+  explicit FileListDecoder(const ManifestLimits& limits = {});
+  ~FileListDecoder();
+  FileListDecoder(const FileListDecoder&) = delete;
+  FileListDecoder& operator=(const FileListDecoder&) = delete;
+
+  // Decodes the next bytes of the body. Fails ("filelist JSON hatası: ...") when the body passes
+  // the byte limit before its first value is complete, or when the decoder cannot start its
+  // thread; the body is not to be read further then.
+  Status write(std::string_view bytes);
+
+  // Whether decoding has ended, with the first value complete or with a failure: finish() says
+  // which, and later bytes would not be read.
+  bool done() const;
+
+  // Ends the body (when the value is not complete, decoding fails) and returns the manifest.
+  Result<FileList> finish();
+
+  struct Channel;  // the hand-over between write() and the decoding thread; defined with them
+
+ private:
+  Status start();
+
+  std::unique_ptr<Channel> channel_;
+  std::size_t maxBytes_;
+  std::size_t received_ = 0;
+  bool cut_ = false;  // the body passed the byte limit
+};
 
 }  // namespace zentaria

@@ -13,20 +13,26 @@
 namespace zentaria {
 namespace {
 
-// Collects a whole response body, whatever its status.
-class BodySink final : public ResponseSink {
+// Decodes the manifest as its body arrives, whatever the status, and ends the transfer once the
+// first JSON value is complete.
+class ManifestSink final : public ResponseSink {
  public:
-  std::string body;
+  explicit ManifestSink(const ManifestLimits& limits) : decoder(limits) {}
+
+  FileListDecoder decoder;
   bool begun = false;
+  bool decoderFailed = false;
 
   Status begin(const ResponseHead&) override {
     begun = true;
     return {};
   }
   Status write(std::string_view bytes) override {
-    body.append(bytes);
-    return {};
+    Status written = decoder.write(bytes);
+    decoderFailed = !written;
+    return written;
   }
+  bool complete() const override { return decoder.done(); }
 };
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -34,20 +40,22 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-Result<FileList> fetchFileList(HttpClient& client) {
+Result<FileList> fetchFileList(HttpClient& client, const ManifestLimits& limits) {
   const auto url = getServerFileListURL();
   if (!url) return std::unexpected(url.error());
-  BodySink sink;
+  ManifestSink sink(limits);
   if (Status fetched = client.get(*url, sink); !fetched) {
+    if (sink.decoderFailed) return std::unexpected(fetched.error());
     return fail((sink.begun ? "filelist JSON hatası: " : "filelist alınamadı: ") + fetched.error().message);
   }
-  return decodeFileList(sink.body);
+  return sink.decoder.finish();
 }
 
 }  // namespace
 
-Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client) {
-  const auto list = fetchFileList(client);
+Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client,
+                   const ManifestLimits& limits) {
+  const auto list = fetchFileList(client, limits);
   if (!list) return std::unexpected(list.error());
 
   const std::size_t n = list->Files.size();

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "net/http_client.h"
+#include "updater/manifest.h"
 #include "updater/sinks.h"
 
 namespace zentaria {
@@ -21,9 +22,11 @@ namespace zentaria {
 // "filelist JSON hatası: " + cause (a body that is not a manifest, whatever the status), or
 // "indirme hatası (NAME): " + cause (a refused path, a failed download, a digest mismatch).
 //
-// Runs on the calling thread (never the GUI thread); all requests go through `client`, whose
-// cancel() stops the sync.
-Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client);
+// The manifest is decoded as it arrives and may not pass `limits` ("filelist JSON hatası: the
+// manifest is too large: ..."). Runs on the calling thread (never the GUI thread); all requests go
+// through `client`, whose cancel() stops the sync.
+Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client,
+                   const ManifestLimits& limits = {});
 
 // The same with a client of its own.
 Status updateFiles(ProgressSink* progress, StatusSink& statusLabel);

@@ -205,6 +205,35 @@ TEST(HttpClient, CancelStopsTransferInFlight) {
   EXPECT_EQ(later.begins, 0);
 }
 
+// Memory that runs out inside a sink ends the transfer with an error; it never unwinds through
+// the C library, which would end the process.
+TEST(HttpClient, WhatASinkThrowsFailsTheRequest) {
+  struct ThrowingSink final : ResponseSink {
+    explicit ThrowingSink(bool inBegin) : inBegin(inBegin) {}
+    Status begin(const ResponseHead&) override {
+      if (inBegin) throw std::bad_alloc();
+      return {};
+    }
+    Status write(std::string_view) override { throw std::bad_alloc(); }
+    bool inBegin;
+  };
+  test::HttpServer http;
+  http.server().Get("/x", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("body", "application/octet-stream");
+  });
+  http.start();
+  HttpClient client({}, noProxies());
+  for (const bool inBegin : {true, false}) {
+    ThrowingSink sink(inBegin);
+    const Status result = client.get(http.url("/x"), sink);
+    ASSERT_FALSE(result.has_value()) << inBegin;
+    EXPECT_EQ(result.error().message, "std::bad_alloc") << inBegin;
+  }
+  RecordingResponse after;  // the client is still usable
+  ASSERT_TRUE(client.get(http.url("/x"), after).has_value());
+  EXPECT_EQ(after.body, "body");
+}
+
 // A proxy stand-in: answers whatever it is asked and records the request target.
 class RecordingProxy {
  public:

@@ -78,4 +78,33 @@ std::string gzipped(std::string_view data) {
   return out;
 }
 
+std::string gzippedPadding(std::string_view prefix, char filler, std::size_t count, std::string_view suffix) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::string out;
+  char buffer[64 * 1024];
+  const auto feed = [&](std::string_view piece, int flush) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream.avail_in = static_cast<uInt>(piece.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      if (deflate(&stream, flush) == Z_STREAM_ERROR) throw std::runtime_error("deflate");
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
+  feed(prefix, Z_NO_FLUSH);
+  const std::string block(1024 * 1024, filler);
+  for (std::size_t left = count; left > 0;) {
+    const std::size_t n = std::min(left, block.size());
+    feed(std::string_view(block).substr(0, n), Z_NO_FLUSH);
+    left -= n;
+  }
+  feed(suffix, Z_FINISH);
+  deflateEnd(&stream);
+  return out;
+}
+
 }  // namespace zentaria::test

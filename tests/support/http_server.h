@@ -48,4 +48,8 @@ TestCertificates makeTestCertificates(const std::string& directory, const std::s
 // `data` compressed in gzip format.
 std::string gzipped(std::string_view data);
 
+// `prefix`, `count` copies of `filler` and `suffix`, compressed in gzip format without ever
+// holding the uncompressed whole.
+std::string gzippedPadding(std::string_view prefix, char filler, std::size_t count, std::string_view suffix);
+
 }  // namespace zentaria::test

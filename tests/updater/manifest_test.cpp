@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zentaria {
 namespace {
@@ -79,6 +80,142 @@ TEST(DecodeFileList, RefusesWhatIsNotAManifest) {
     EXPECT_TRUE(list.error().message.starts_with("filelist JSON hatası: " + c.error)) << c.name << ": "
                                                                                      << list.error().message;
   }
+}
+
+// The outcome of a decoding, for comparing two of them: the entries or the message.
+std::vector<std::string> outcome(const Result<FileList>& list) {
+  return list ? flatten(*list) : std::vector<std::string>{"error: " + list.error().message};
+}
+
+// `body` handed to a FileListDecoder in the pieces `cuts` make of it, stopping once it is done.
+Result<FileList> decodeInPieces(std::string_view body, const std::vector<std::size_t>& cuts) {
+  FileListDecoder decoder;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size() && !decoder.done(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : body.size();
+    if (Status written = decoder.write(body.substr(from, to - from)); !written) return std::unexpected(written.error());
+    from = to;
+  }
+  return decoder.finish();
+}
+
+TEST(FileListDecoder, DecodesPiecesAsTheWholeBody) {
+  const std::string bodies[] = {
+      R"({"files":[{"name":"a","path":"data/a","url":"http://u/a","sha256":"ab"},{"name":"b","path":"b"}]})",
+      R"({"files":[{"name":"\u00e7\u011f","NAME":"x\"y"}],"meta":{"files":[1,{"a":[null]}]}})",
+      R"({"files":[{"name":"a"}]} {"files": "garbage"} <html>)",
+      " \n\tnull ",
+      R"({"files":[{"name":"a"},{"path":[]}]})",
+      "<html>404</html>",
+      "",
+      R"({"files":[{"name":"a")",
+      "12345",
+  };
+  for (const std::string& body : bodies) {
+    const auto whole = outcome(decodeFileList(body));
+    std::vector<std::size_t> everyByte;
+    for (std::size_t i = 1; i < body.size(); ++i) everyByte.push_back(i);
+    EXPECT_EQ(outcome(decodeInPieces(body, everyByte)), whole) << body;
+    for (std::size_t cut = 0; cut <= body.size(); ++cut) {
+      EXPECT_EQ(outcome(decodeInPieces(body, {cut})), whole) << body << " cut at " << cut;
+    }
+  }
+}
+
+TEST(FileListDecoder, IsDoneOnceTheFirstValueIsComplete) {
+  FileListDecoder decoder;
+  ASSERT_TRUE(decoder.write(R"({"files":[{"name":"a"}])").has_value());
+  EXPECT_FALSE(decoder.done());
+  ASSERT_TRUE(decoder.write("} and whatever follows").has_value());
+  EXPECT_TRUE(decoder.done());
+  const auto list = decoder.finish();
+  ASSERT_TRUE(list.has_value()) << list.error().message;
+  EXPECT_EQ(flatten(*list), std::vector<std::string>{"a|||"});
+
+  FileListDecoder unfinished;  // destroyed in the middle of a value: its thread still ends
+  ASSERT_TRUE(unfinished.write(R"({"files":[)").has_value());
+}
+
+TEST(FileListDecoder, ABodyPastTheByteLimitIsTooLarge) {
+  const ManifestLimits limits{.bytes = 64 * 1024};
+  const std::string tooLarge = "filelist JSON hatası: the manifest is too large: more than 65536 bytes";
+  const std::string blanks(1000, ' ');
+  FileListDecoder decoder(limits);
+  ASSERT_TRUE(decoder.write(R"({"files":[)").has_value());
+  Status written;
+  std::size_t pieces = 0;
+  while (written && pieces <= limits.bytes / blanks.size()) {
+    written = decoder.write(blanks);
+    ++pieces;
+  }
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message, tooLarge);
+  EXPECT_EQ(pieces, (limits.bytes - 10) / blanks.size() + 1);  // failed with the piece that passed the limit
+  EXPECT_EQ(decoder.finish().error().message, tooLarge);
+
+  // A value that ends inside the limit is read, whatever follows it.
+  FileListDecoder ending(limits);
+  ASSERT_TRUE(ending.write(std::string(limits.bytes - 2, ' ')).has_value());
+  ASSERT_TRUE(ending.write("{}" + blanks).has_value());
+  EXPECT_TRUE(ending.done());
+  EXPECT_TRUE(ending.finish().has_value());
+
+  EXPECT_EQ(decodeFileList(std::string(limits.bytes, ' ') + "{}", limits).error().message, tooLarge);
+  EXPECT_TRUE(decodeFileList(std::string(limits.bytes - 2, ' ') + "{} ", limits).has_value());
+}
+
+TEST(DecodeFileList, TooManyEntriesAreTooLarge) {
+  const ManifestLimits limits{.entries = 3};
+  const struct {
+    std::string body;
+    bool fits;
+  } cases[] = {
+      {R"({"files":[{},null,{"name":"c"}]})", true},
+      {R"({"files":[{},null,{"name":"c"},{}]})", false},
+      {R"({"files":[{},{},{},null]})", false},
+      {R"({"files":[{},{},{},{}],"files":[]})", false},  // refused as it arrives, even if dropped later
+  };
+  for (const auto& c : cases) {
+    const auto list = decodeFileList(c.body, limits);
+    if (c.fits) {
+      EXPECT_TRUE(list.has_value()) << c.body;
+    } else {
+      ASSERT_FALSE(list.has_value()) << c.body;
+      EXPECT_EQ(list.error().message, "filelist JSON hatası: the manifest is too large: more than 3 entries");
+    }
+  }
+}
+
+TEST(FileListDecoder, TheDefaultLimitsHoldAMillionEntries) {
+  constexpr std::size_t count = 1'000'000;
+  const ManifestLimits limits;
+  EXPECT_GE(limits.entries, count);
+  // 250 bytes an entry, a real one's size with its address and digest, still fits in the byte limit.
+  EXPECT_GE(limits.bytes, count * 250);
+
+  FileListDecoder decoder;
+  ASSERT_TRUE(decoder.write(R"({"files":[)").has_value());
+  std::string piece;
+  for (std::size_t i = 0; i < count; ++i) {
+    piece += (i ? ",{\"path\":\"f" : "{\"path\":\"f") + std::to_string(i) + "\"}";
+    if (piece.size() >= 64 * 1024) {
+      ASSERT_TRUE(decoder.write(piece).has_value());
+      piece.clear();
+    }
+  }
+  ASSERT_TRUE(decoder.write(piece + "]}").has_value());
+  const auto list = decoder.finish();
+  ASSERT_TRUE(list.has_value()) << list.error().message;
+  ASSERT_EQ(list->Files.size(), count);
+  EXPECT_EQ(list->Files.back().Path, "f999999");
+}
+
+TEST(DecodeFileList, QuotesLongTokensShortly) {
+  const auto list = decodeFileList(R"({"files":[{"name":")" + std::string(100'000, 'x'));
+  ASSERT_FALSE(list.has_value());
+  EXPECT_LT(list.error().message.size(), 300U) << list.error().message;
+  EXPECT_NE(list.error().message.find("last read: '\"" + std::string(31, 'x') + "...'"), std::string::npos)
+      << list.error().message;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
+#include "updater/manifest.h"
 #include "updater/sha256.h"
 
 namespace zentaria {
@@ -44,6 +46,7 @@ class SyncTest : public testing::Test {
   SyncTest() : cwd(game.path()) {
     http.server().Get("/game/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
       const std::lock_guard lock(mutex);
+      if (manifestAnswer) return manifestAnswer(r);
       r.status = manifestStatus;
       r.set_content(manifest, "application/json");
     });
@@ -93,6 +96,12 @@ class SyncTest : public testing::Test {
     manifestStatus = status;
   }
 
+  // Answers the manifest request with `answer` from now on.
+  void setManifestAnswer(std::function<void(httplib::Response&)> answer) {
+    const std::lock_guard lock(mutex);
+    manifestAnswer = std::move(answer);
+  }
+
   int downloadsOf(const std::string& name) {
     const std::lock_guard lock(mutex);
     return downloads[name];
@@ -114,6 +123,7 @@ class SyncTest : public testing::Test {
   std::mutex mutex;
   std::string manifest = "{}";
   int manifestStatus = 200;
+  std::function<void(httplib::Response&)> manifestAnswer;
   std::map<std::string, std::string> files;
   std::map<std::string, int> downloads;
 };
@@ -285,6 +295,43 @@ TEST_F(SyncTest, ManifestAnswers) {
       EXPECT_TRUE(progress.values.empty()) << c.name;
     }
   }
+}
+
+// Only the first JSON value counts, so the sync reads no further than its end, even when the
+// server would go on sending for ever.
+TEST_F(SyncTest, ManifestIsReadToTheEndOfItsFirstValueOnly) {
+  // Shared with the server's thread, which may still be writing when the test ends.
+  const auto sent = std::make_shared<std::atomic<std::uint64_t>>(0);
+  const std::string manifest = "{\"files\":[" + publish("a", "a.dat", "A") + "]}";
+  setManifestAnswer([manifest, sent](httplib::Response& r) {
+    r.set_chunked_content_provider("application/json", [manifest, sent](std::size_t, httplib::DataSink& sink) {
+      static const std::string garbage(64 * 1024, 'x');
+      const std::string& piece = *sent == 0 ? manifest : garbage;
+      if (!sink.write(piece.data(), piece.size())) return false;
+      *sent += piece.size();
+      return *sent < (std::uint64_t{1} << 30);  // a bound for the server; the client stops far sooner
+    });
+  });
+  const Status result = sync();
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A");
+  EXPECT_LT(sent->load(), 64U << 20);
+}
+
+// A small gzip body that decodes to more than the manifest may hold fails as too large, decoded
+// as it arrives rather than held whole.
+TEST_F(SyncTest, ManifestLargerThanTheLimitFails) {
+  const ManifestLimits limits{.bytes = 1 << 20};
+  const std::string bomb = test::gzippedPadding(R"({"files":[)", ' ', 64 << 20, "]}");
+  ASSERT_LT(bomb.size(), 1U << 20);
+  setManifestAnswer([bomb](httplib::Response& r) {
+    r.set_header("Content-Encoding", "gzip");
+    r.set_content(bomb, "application/json");
+  });
+  const Status result = updateFiles(&progress, status, client, limits);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, "filelist JSON hatası: the manifest is too large: more than 1048576 bytes");
+  EXPECT_TRUE(progress.values.empty());
 }
 
 TEST_F(SyncTest, SettingsAndManifestTransportErrors) {
