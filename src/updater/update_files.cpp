@@ -1,12 +1,14 @@
 #include "updater/update_files.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/native_path.h"
 #include "settings/launcher_settings.h"
 #include "updater/download.h"
 #include "updater/file_digest.h"
+#include "updater/folder_lock.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
 
@@ -51,10 +53,24 @@ Result<FileList> fetchFileList(HttpClient& client, const ManifestLimits& limits)
   return sink.decoder.finish();
 }
 
+// The lock on the game folder for this sync, waited for with a word on `statusLabel` while
+// another launcher syncs the folder. Empty where the file system has no locks: the sync goes on
+// without one.
+std::optional<FolderLock> lockGameFolder(StatusSink& statusLabel) {
+  auto lock = FolderLock::tryTake(".");
+  if (!lock) return std::nullopt;
+  if (*lock) return std::move(*lock);
+  statusLabel.setText("Başka bir güncelleme sürüyor, bekleniyor...");
+  auto waited = FolderLock::take(".");
+  if (!waited) return std::nullopt;
+  return std::move(*waited);
+}
+
 }  // namespace
 
 Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client,
                    const ManifestLimits& limits) {
+  const std::optional<FolderLock> lock = lockGameFolder(statusLabel);
   const auto list = fetchFileList(client, limits);
   if (!list) return std::unexpected(list.error());
 

@@ -14,6 +14,10 @@ namespace zentaria {
 // without regard to letter case and deleting it on a mismatch. Files that are not listed are
 // never touched. The first failure stops the sync; files already downloaded stay.
 //
+// One sync per game folder at a time: while another process or thread syncs the working
+// directory, this one shows "Başka bir güncelleme sürüyor, bekleniyor..." on `statusLabel` and
+// waits for it to end (see FolderLock), then syncs and finds its files up to date.
+//
 // Reports on `statusLabel` "Kontrol ediliyor: NAME", then "Güncel: NAME" or "İndiriliyor: NAME",
 // and on `progress`, when there is one, i / n before entry i and (i + 1) / n after a download,
 // then 1 at the end. Writes no final text of its own.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -51,6 +54,12 @@ class SyncTest : public testing::Test {
       r.set_content(manifest, "application/json");
     });
     http.server().Get(R"(/files/(.+))", [this](const httplib::Request& request, httplib::Response& r) {
+      std::function<void()> hook;
+      {
+        const std::lock_guard lock(mutex);
+        hook = std::exchange(beforeDownload, nullptr);
+      }
+      if (hook) hook();
       const std::lock_guard lock(mutex);
       ++downloads[request.matches[1]];
       const auto it = files.find(request.matches[1]);
@@ -124,6 +133,7 @@ class SyncTest : public testing::Test {
   std::string manifest = "{}";
   int manifestStatus = 200;
   std::function<void(httplib::Response&)> manifestAnswer;
+  std::function<void()> beforeDownload;  // runs once, on the server's thread, before a file is served
   std::map<std::string, std::string> files;
   std::map<std::string, int> downloads;
 };
@@ -295,6 +305,69 @@ TEST_F(SyncTest, ManifestAnswers) {
       EXPECT_TRUE(progress.values.empty()) << c.name;
     }
   }
+}
+
+// A status sink whose texts a test can wait for.
+class AwaitedStatus final : public StatusSink {
+ public:
+  void setText(const std::string& text) override {
+    const std::lock_guard lock(mutex_);
+    texts_.push_back(text);
+    changed_.notify_all();
+  }
+  bool waitFor(const std::string& text) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+      return std::find(texts_.begin(), texts_.end(), text) != texts_.end();
+    });
+  }
+  std::vector<std::string> texts() {
+    const std::lock_guard lock(mutex_);
+    return texts_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> texts_;
+};
+
+// Two launchers in one game folder: the second waits while the first writes, then finds the file
+// up to date instead of truncating it under the first.
+TEST_F(SyncTest, ASecondSyncOfTheFolderWaitsForTheFirst) {
+  const std::string content(2'500'000, 'z');
+  setManifest({publish("a", "a.dat", content)});
+  std::promise<void> requested;
+  std::promise<void> release;
+  {
+    const std::lock_guard lock(mutex);
+    beforeDownload = [&] {
+      requested.set_value();
+      release.get_future().wait();
+    };
+  }
+  auto first = std::async(std::launch::async, [this] { return sync(); });
+  ASSERT_EQ(requested.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+
+  HttpClient secondClient;
+  AwaitedStatus secondStatus;
+  auto second = std::async(std::launch::async, [&] { return updateFiles(nullptr, secondStatus, secondClient); });
+  const bool waited = secondStatus.waitFor("Başka bir güncelleme sürüyor, bekleniyor...");
+  release.set_value();
+  ASSERT_TRUE(waited);
+
+  const Status firstResult = first.get();
+  const Status secondResult = second.get();
+  ASSERT_TRUE(firstResult.has_value()) << firstResult.error().message;
+  ASSERT_TRUE(secondResult.has_value()) << secondResult.error().message;
+  EXPECT_EQ(secondStatus.texts(), (std::vector<std::string>{"Başka bir güncelleme sürüyor, bekleniyor...",
+                                                            "Kontrol ediliyor: a", "Güncel: a"}));
+  EXPECT_EQ(downloadsOf("a"), 1);
+  EXPECT_EQ(test::readFile(game.path() / "a.dat"), content);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(game.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "launcher.ini"}));  // the lock left nothing behind
 }
 
 // Only the first JSON value counts, so the sync reads no further than its end, even when the

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+
+namespace zentaria {
+
+// An exclusive lock on a game folder, shared by every process on the machine, so that two
+// launchers started in one folder never write its files at the same time. The folder is known
+// by its identity in the file system, not by how its path is written. The system releases the
+// lock when its holder ends, however it ends, and the lock leaves nothing in the folder: POSIX
+// systems lock the folder itself (flock), Windows a named mutex for the folder's volume and file
+// index.
+//
+// A lock is held by the thread that took it and is released on that thread when the object goes
+// away (Windows ties a mutex to its thread). Taking a second lock on one folder from the same
+// thread is not supported.
+class FolderLock {
+ public:
+  // Takes the lock on `folder` if it is free. Empty when another holder has it. Fails with
+  // "lock FOLDER: reason" when the folder or its lock cannot be opened, or the file system does
+  // not support locks.
+  static Result<std::optional<FolderLock>> tryTake(const std::string& folder);
+  // Takes the lock on `folder`, waiting for as long as another holder has it.
+  static Result<FolderLock> take(const std::string& folder);
+
+  FolderLock(FolderLock&& other) noexcept;
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  ~FolderLock();
+
+ private:
+  struct Handle;
+  explicit FolderLock(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace zentaria
