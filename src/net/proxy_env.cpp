@@ -3,7 +3,9 @@
 #include <asio/ip/address.hpp>
 #include <asio/ip/network_v4.hpp>
 #include <asio/ip/network_v6.hpp>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace zentaria {
 namespace {
@@ -32,6 +34,62 @@ std::string firstSet(const ProxyEnvironment::Lookup& lookup, const char* upper, 
     if (auto value = lookup(name); value && !value->empty()) return *value;
   }
   return {};
+}
+
+// The IPv4 address `text` stands for in any form a resolver accepts: one to four parts separated
+// by dots, each decimal, octal (leading 0) or hexadecimal (leading 0x), the last one filling the
+// bytes that remain ("127.1", "0x7f000001", "0177.0.0.1"). Empty when it is none.
+std::optional<std::uint32_t> ipv4Number(std::string_view text) {
+  std::uint64_t parts[4] = {};
+  std::size_t count = 0;
+  for (std::size_t start = 0; start <= text.size(); ++count) {
+    if (count == 4) return std::nullopt;
+    std::size_t end = text.find('.', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view digits = text.substr(start, end - start);
+    unsigned base = 10;
+    if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+      base = 16;
+      digits.remove_prefix(2);
+    } else if (digits.size() > 1 && digits[0] == '0') {
+      base = 8;
+      digits.remove_prefix(1);
+    }
+    if (digits.empty() && base != 8) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+      const unsigned digit = c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
+                             : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
+                             : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
+                                                    : 99;
+      if (digit >= base) return std::nullopt;
+      value = value * base + digit;
+      if (value > 0xFFFFFFFFU) return std::nullopt;
+    }
+    parts[count] = value;
+    start = end + 1;
+  }
+  std::uint64_t address = 0;
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (parts[i] > 0xFF) return std::nullopt;
+    address |= parts[i] << (8 * (3 - i));
+  }
+  const unsigned lastBits = 8 * (5 - static_cast<unsigned>(count));
+  if (lastBits < 32 && parts[count - 1] >= (std::uint64_t{1} << lastBits)) return std::nullopt;
+  return static_cast<std::uint32_t>(address | parts[count - 1]);
+}
+
+// Whether `host` (lower case, without brackets) is this machine: localhost or a name below it,
+// with or without the root's trailing dot; a 127/8 address in any form (see ipv4Number); ::1 in
+// any form; or an IPv4-mapped 127/8 address.
+bool isLoopback(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  if (host == "localhost" || host.ends_with(".localhost")) return true;
+  if (const auto v4 = ipv4Number(host)) return (*v4 >> 24) == 127;
+  asio::error_code error;
+  const auto v6 = asio::ip::make_address_v6(std::string(host), error);
+  if (error) return false;
+  return v6.is_loopback() || (v6.is_v4_mapped() && asio::ip::make_address_v4(asio::ip::v4_mapped, v6).is_loopback());
 }
 
 // `address` lies in `network` ("10.0.0.0/8", "::1/128" or a single address).
@@ -111,12 +169,10 @@ ProxyEnvironment::ProxyEnvironment(const Lookup& lookup)
 
 bool ProxyEnvironment::exempt(std::string_view rawHost, int port) const {
   const std::string host = lowerAscii(withoutBrackets(rawHost));
-  if (host == "localhost") return true;
+  if (isLoopback(host) || exemptAll_) return true;
   asio::error_code error;
   const asio::ip::address address = asio::ip::make_address(host, error);
   const bool isAddress = !error;
-  if (isAddress && address.is_loopback()) return true;
-  if (exemptAll_) return true;
 
   for (const Exemption& exemption : exemptions_) {
     if (exemption.port != 0 && exemption.port != port) continue;

@@ -11,8 +11,10 @@ namespace zentaria {
 // The proxy rules of the standard environment variables, read once: HTTP_PROXY for http
 // addresses, HTTPS_PROXY for https addresses, NO_PROXY for hosts reached directly, each also
 // accepted in lower case (the upper-case form wins when both are set and non-empty). The
-// system's own proxy configuration is never consulted, and localhost and loopback addresses are
-// never proxied.
+// system's own proxy configuration is never consulted, and this machine is never reached through
+// a proxy, however it is spelled: localhost and the names below it ("x.localhost"), each also
+// with a trailing dot, every 127/8 address in every form a resolver accepts ("127.1",
+// "0x7f000001"), ::1 and IPv4-mapped loopback addresses ("::ffff:127.0.0.1").
 //
 // NO_PROXY is a comma-separated list of entries: "*" (every host), a host name, which also covers
 // its subdomains (a leading "." or "*." means the same), an IP address, an IP range in CIDR form,

@@ -33,13 +33,21 @@ TEST(ProxyEnvironment, UpperCaseWinsAndEmptyMeansUnset) {
             "");
 }
 
-TEST(ProxyEnvironment, LoopbackIsNeverProxied) {
+TEST(ProxyEnvironment, LoopbackIsNeverProxiedHoweverItIsSpelled) {
   const auto env = environment({{"HTTP_PROXY", "http://p:1"}, {"HTTPS_PROXY", "http://p:1"}});
-  for (const char* host : {"localhost", "LOCALHOST", "127.0.0.1", "127.8.9.10", "::1", "[::1]"}) {
+  for (const char* host : {"localhost", "LOCALHOST", "localhost.", "x.localhost", "a.B.localhost.", "127.0.0.1",
+                           "127.8.9.10", "127.255.255.255", "127.0.0.1.", "127.1", "127.1.", "127.0.1", "0x7f.1",
+                           "0X7F.0.0.1", "0177.0.0.1", "0177.1", "2130706433", "0x7f000001", "017700000001",
+                           "127.0x0.00.1", "127.256", "::1", "[::1]", "[0:0:0:0:0:0:0:1]", "[0000::0001]", "[::ffff:127.0.0.1]",
+                           "[::FFFF:7f00:1]", "::ffff:127.200.1.1", "[0:0:0:0:0:ffff:127.0.0.2]"}) {
     EXPECT_EQ(env.proxyFor("http", host, 80), "") << host;
     EXPECT_EQ(env.proxyFor("https", host, 443), "") << host;
   }
-  EXPECT_EQ(env.proxyFor("http", "localhost.example", 80), "http://p:1");
+  for (const char* host : {"localhost.example", "localhostx", "xlocalhost", "local", "128.0.0.1", "126.255.255.255",
+                           "0x80.1", "2147483648", "127.16777216", "127.0.0.256", "127.0.0.1.2", "127..1", "0x", "08.1",
+                           "[::2]", "[::ffff:128.0.0.1]", "[::127.0.0.1]", "updates.test", "127.0.0.1.example"}) {
+    EXPECT_EQ(env.proxyFor("http", host, 80), "http://p:1") << host;
+  }
 }
 
 TEST(ProxyEnvironment, NoProxyEntries) {
