@@ -7,8 +7,12 @@
 #include "guard/game_guard.h"
 #include "gui/icon_resource.h"
 #include "gui/launcher_window.h"
+#include "net/http_client.h"
 
 int main() {
+  // Before any thread starts: this set-up changes the environment for a moment.
+  zentaria::initialiseHttp();
+
   // The toolkit sees the program's name only, never the command line.
   static int argc = 1;
   static char name[] = "zentaria-launcher";

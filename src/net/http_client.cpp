@@ -1,10 +1,12 @@
 #include "net/http_client.h"
+#include "net/openssl_init.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -19,17 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int maxRequestsPerChain = 10;
 constexpr long bufferSize = 32 * 1024;
-
-void initialiseOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-#ifndef _WIN32
-    // A peer that closes while a request is written must fail that request, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-  });
-}
 
 std::string_view standardReason(long status) {
   switch (status) {
@@ -135,6 +126,27 @@ Result<std::string> resolveLocation(const std::string& base, const std::string& 
 }
 
 }  // namespace
+
+void initialiseHttp() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    initialiseOpenSsl();
+#ifdef _WIN32
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+#else
+    // libcurl opens the file that SSLKEYLOGFILE names as it starts and writes every TLS session's
+    // secrets to it. The variable is hidden from it while it starts, and put back for the
+    // programs the launcher starts.
+    const char* keyLog = std::getenv("SSLKEYLOGFILE");
+    const std::optional<std::string> hidden = keyLog != nullptr ? std::optional<std::string>(keyLog) : std::nullopt;
+    if (hidden) ::unsetenv("SSLKEYLOGFILE");
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (hidden) ::setenv("SSLKEYLOGFILE", hidden->c_str(), 1);
+    // A peer that closes while a request is written must fail that request, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+  });
+}
 
 struct HttpClient::Transfer {
   HttpClientOptions options;
@@ -281,7 +293,7 @@ HttpClient::HttpClient(HttpClientOptions options) : HttpClient(std::move(options
 
 HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies)
     : transfer_(std::make_unique<Transfer>()) {
-  initialiseOnce();
+  initialiseHttp();
   Transfer& t = *transfer_;
   t.options = std::move(options);
   t.proxies = std::move(proxies);

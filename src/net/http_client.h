@@ -11,6 +11,13 @@
 
 namespace zentaria {
 
+// Starts libcurl and OpenSSL for the process (see initialiseOpenSsl): of their environment
+// variables only the proxy variables, through ProxyEnvironment, change what the client does;
+// SSLKEYLOGFILE, for one, is hidden from libcurl as it starts. The first HttpClient calls it;
+// a program calls it itself before it starts other threads, since it changes the environment
+// for a moment. Runs once.
+void initialiseHttp();
+
 // The status of the final response of a request.
 struct ResponseHead {
   long status = 0;

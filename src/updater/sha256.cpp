@@ -2,12 +2,14 @@
 
 #include <openssl/evp.h>
 
+#include "net/openssl_init.h"
+
 namespace zentaria {
 namespace {
 
 // Fetched once: with OpenSSL 3 a per-digest lookup costs more than hashing a small file.
 const EVP_MD* sha256Algorithm() {
-  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  static EVP_MD* const algorithm = (initialiseOpenSsl(), EVP_MD_fetch(nullptr, "SHA256", nullptr));
   return algorithm;
 }
 

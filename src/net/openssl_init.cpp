@@ -1,0 +1,14 @@
+#include "net/openssl_init.h"
+
+#include <openssl/crypto.h>
+
+#include <mutex>
+
+namespace zentaria {
+
+void initialiseOpenSsl() {
+  static std::once_flag once;
+  std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr); });
+}
+
+}  // namespace zentaria

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace zentaria {
+
+// Starts OpenSSL for the whole process without reading a configuration file, neither the one
+// OPENSSL_CONF names nor the system's, so that no file outside the launcher changes how it
+// verifies servers or computes digests (with no configuration, OPENSSL_MODULES and
+// OPENSSL_ENGINES name nothing to load either). Runs once; whatever uses OpenSSL calls it before
+// its first OpenSSL call, since the first call fixes whether a configuration is read. Safe to call
+// from any thread.
+void initialiseOpenSsl();
+
+}  // namespace zentaria
