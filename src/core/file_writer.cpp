@@ -11,7 +11,9 @@
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -26,15 +28,31 @@ std::unexpected<Error> systemError(std::string_view operation, const std::string
 
 Result<FileWriter> FileWriter::create(const std::string& path) {
   const std::filesystem::path native = nativePath(path);
+  const auto notRegular = [&path] { return fail("open " + path + ": not a regular file"); };
 #ifdef _WIN32
   const int descriptor = _wopen(native.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (descriptor < 0) return systemError("open", path, errno);
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) != FILE_TYPE_DISK) {
+    ::_close(descriptor);
+    return notRegular();
+  }
 #else
+  // Something other than a regular file is never opened: opening a pipe for writing waits for a
+  // reader, and opening a device may act on it.
+  if (struct stat status {}; ::stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    return S_ISDIR(status.st_mode) ? systemError("open", path, EISDIR) : notRegular();
+  }
   int descriptor = -1;
   do {
-    descriptor = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Non-blocking, in case a pipe took the file's place since: the open then fails at once.
+    descriptor = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (descriptor < 0 && errno == EINTR);
-#endif
   if (descriptor < 0) return systemError("open", path, errno);
+  if (struct stat status {}; ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return notRegular();
+  }
+#endif
   return FileWriter(descriptor, path);
 }
 

@@ -13,7 +13,9 @@ namespace zentaria {
 // thread at a time.
 class FileWriter {
  public:
-  // Creates or truncates the file at `path` (see nativePath). Fails with "open PATH: reason".
+  // Creates or truncates the file at `path` (see nativePath). Fails with "open PATH: reason"
+  // ("Is a directory" for a folder), and with "open PATH: not a regular file" for a pipe, a
+  // socket or a device, without blocking and without opening it.
   static Result<FileWriter> create(const std::string& path);
 
   FileWriter(FileWriter&& other) noexcept;

@@ -45,16 +45,5 @@ TEST(HashingFileWriter, UnfinishedWriterStillWritesWhatItTook) {
   EXPECT_EQ(test::readFile(path), content);
 }
 
-TEST(HashingFileWriter, ReportsWriteFailure) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  auto writer = HashingFileWriter::create("/dev/full");
-  ASSERT_TRUE(writer.has_value());
-  const std::string content(4 * HashingFileWriter::blockSize, 'x');
-  for (int i = 0; i < 4; ++i) (void)(*writer)->write(content);
-  const auto digest = (*writer)->finish();
-  ASSERT_FALSE(digest.has_value());
-  EXPECT_EQ(digest.error().message, "write /dev/full: No space left on device");
-}
-
 }  // namespace
 }  // namespace zentaria
