@@ -1,11 +1,13 @@
 #include "updater/hashing_file_writer.h"
 
+#include <system_error>
+
 namespace zentaria {
 
-Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(const std::string& path) {
+Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(const std::string& path, ThreadStarter starter) {
   auto file = FileWriter::create(path);
   if (!file) return std::unexpected(file.error());
-  return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(*file)));
+  return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(*file), starter));
 }
 
 HashingFileWriter::~HashingFileWriter() { drain(); }
@@ -57,7 +59,20 @@ Result<std::string> HashingFileWriter::finish() {
 }
 
 void HashingFileWriter::handOver(std::vector<char> block) {
-  if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+  if (!worker_.joinable() && !workerFailed_) {
+    try {
+      worker_ = starter_([this] { work(); });
+    } catch (const std::system_error&) {
+      workerFailed_ = true;
+    }
+  }
+  if (workerFailed_) {
+    writeAndHash(block);
+    block.clear();
+    const std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(block));
+    return;
+  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < blocksInFlight; });
   queue_.push_back(std::move(block));

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,14 +22,21 @@ namespace zentaria {
 // one block, writing and hashing move to a worker thread of their own, so that receiving the next
 // bytes overlaps with writing and hashing the last ones; a small file never starts the thread.
 // Memory stays bounded: at most `blocksInFlight` blocks of `blockSize` bytes. Owns the file; used
-// from one thread at a time.
+// from one thread at a time. When the worker cannot be started (the system has no thread to
+// spare), writing and hashing stay on the calling thread.
 class HashingFileWriter {
  public:
   static constexpr std::size_t blockSize = 128 * 1024;
   static constexpr std::size_t blocksInFlight = 4;
 
+  // How the worker thread is started: std::thread's own way, or a test's that fails as the
+  // system would (std::system_error).
+  using ThreadStarter = std::thread (*)(std::function<void()> work);
+  static std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
   // Creates or truncates the file (see FileWriter::create).
-  static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path);
+  static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
+                                                           ThreadStarter starter = &startThread);
   // Without finish(), still writes every byte taken (a broken download leaves what arrived).
   ~HashingFileWriter();
   HashingFileWriter(const HashingFileWriter&) = delete;
@@ -44,7 +52,7 @@ class HashingFileWriter {
   std::uint64_t size() const { return size_; }
 
  private:
-  explicit HashingFileWriter(FileWriter file) : file_(std::move(file)) {}
+  HashingFileWriter(FileWriter file, ThreadStarter starter) : file_(std::move(file)), starter_(starter) {}
 
   void drain();  // writes and hashes every byte taken; stops the worker
   void handOver(std::vector<char> block);  // to the worker, waiting while too many are in flight
@@ -53,6 +61,8 @@ class HashingFileWriter {
   std::optional<Error> firstError();
 
   FileWriter file_;
+  ThreadStarter starter_;
+  bool workerFailed_ = false;  // no worker could be started: blocks are written where they arrive
   Sha256 digest_;
   std::uint64_t size_ = 0;
   std::vector<char> current_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +45,29 @@ TEST(HashingFileWriter, UnfinishedWriterStillWritesWhatItTook) {
     ASSERT_TRUE((*writer)->write(content).has_value());
   }
   EXPECT_EQ(test::readFile(path), content);
+}
+
+// A system with no thread to spare: writing and hashing stay on the caller's thread.
+TEST(HashingFileWriter, WorksOnWhenNoThreadCanStart) {
+  static std::atomic<int> attempts{0};
+  const auto noThreads = [](std::function<void()>) -> std::thread {
+    ++attempts;
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+  };
+  const test::TempDir dir;
+  const std::string path = dir.file("f.dat");
+  std::string content(9 * HashingFileWriter::blockSize + 777, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + i / 4096);
+  auto writer = HashingFileWriter::create(path, noThreads);
+  ASSERT_TRUE(writer.has_value());
+  for (std::size_t at = 0; at < content.size(); at += 50'000) {
+    ASSERT_TRUE((*writer)->write(std::string_view(content).substr(at, 50'000)).has_value());
+  }
+  const auto digest = (*writer)->finish();
+  ASSERT_TRUE(digest.has_value()) << digest.error().message;
+  EXPECT_EQ(attempts.load(), 1);  // asked once, then never again
+  EXPECT_EQ(test::readFile(path), content);
+  EXPECT_EQ(*digest, computeFileHash(path));
 }
 
 }  // namespace
