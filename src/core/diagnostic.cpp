@@ -1,5 +1,7 @@
 #include "core/diagnostic.h"
 
+#include "core/display_text.h"
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -13,9 +15,8 @@ namespace zentaria {
 
 void printDiagnosticLine(std::string_view line) {
   static std::mutex mutex;
-  std::string bytes;
-  bytes.reserve(line.size() + 1);
-  bytes.append(line).push_back('\n');
+  std::string bytes = displayText(line);
+  bytes.push_back('\n');
 
   const std::lock_guard lock(mutex);
 #ifdef _WIN32

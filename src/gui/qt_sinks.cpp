@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/display_text.h"
 #include "gui/gui_thread.h"
 
 namespace zentaria::gui {
 
 void LabelSink::setText(const std::string& text) {
-  post([label = label_, text = QString::fromStdString(text)] {
+  post([label = label_, text = QString::fromStdString(displayText(text))] {
     if (label) label->setText(text);
   });
 }

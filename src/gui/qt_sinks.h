@@ -8,8 +8,8 @@
 
 namespace zentaria::gui {
 
-// A label written from any thread: each text is posted to the GUI thread. A label that is gone
-// by then is left alone.
+// A label written from any thread: each text is posted to the GUI thread, as displayText shows
+// it (one line, whatever it quotes). A label that is gone by then is left alone.
 class LabelSink final : public StatusSink {
  public:
   explicit LabelSink(QLabel* label) : label_(label) {}

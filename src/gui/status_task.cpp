@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/diagnostic.h"
+#include "core/display_text.h"
 #include "gui/gui_thread.h"
 #include "gui/popups.h"
 #include "gui/theme.h"
@@ -29,7 +30,7 @@ void runStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWid
   }
 
   if (const Status check = guard.startupCheck(); !check) {
-    post([window, message = QString::fromStdString(check.error().message)] {
+    post([window, message = QString::fromStdString(displayText(check.error().message))] {
       if (window) showWideErrorPopup(window, message);
     });
     std::this_thread::sleep_for(quitDelay);

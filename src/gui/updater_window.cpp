@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <thread>
 
+#include "core/display_text.h"
 #include "gui/gui_thread.h"
 #include "gui/popups.h"
 #include "gui/theme.h"
@@ -61,7 +62,7 @@ void UpdaterWindow::startUpdateTask() {
     post([label, button, synced] {
       if (!synced) {
         // Files may be half written: the error stays and "Oyna" stays disabled.
-        if (label) label->setText(QString::fromStdString(synced.error().message));
+        if (label) label->setText(QString::fromStdString(displayText(synced.error().message)));
         return;
       }
       if (label) label->setText("Güncel! Oyuna hazırsın.");

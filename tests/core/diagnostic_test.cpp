@@ -17,6 +17,13 @@ TEST(DiagnosticLine, WritesUtf8BytesAndOneLineFeed) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "IP_0 veya Port_0 bulunamad\xC4\xB1\n\n");
 }
 
+TEST(DiagnosticLine, WhatItQuotesCannotBreakIt) {
+  testing::internal::CaptureStdout();
+  printDiagnosticLine("Sunucuya bağlanılamadı (evil\nhost\xFF:1): reason");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Sunucuya bağlanılamadı (evil\xEF\xBF\xBDhost\xEF\xBF\xBD:1): reason\n");
+}
+
 TEST(DiagnosticLine, LinesFromManyThreadsStayWhole) {
   const std::string line(300, 'x');
   testing::internal::CaptureStdout();

@@ -121,6 +121,27 @@ TEST_F(UpdaterWindowTest, FailedSyncShowsWhyAndKeepsPlayDisabled) {
   EXPECT_FALSE(w.playButton()->isEnabled());
 }
 
+// What the server says reaches the window as one line: a line feed in a name and an ill-formed
+// byte quoted by the decoder are shown as U+FFFD.
+TEST_F(UpdaterWindowTest, TextsFromTheServerStayOneCleanLine) {
+  const struct {
+    std::string manifest;
+    QString shown;
+  } cases[] = {
+      {R"({"files":[{"name":"two\nlines","path":"../x"}]})",
+       QString::fromUtf8("indirme hatası (two\uFFFDlines): dosya yolu reddedildi: ../x")},
+      {"\xFF\xFE{}", QString::fromUtf8("filelist JSON hatası: [json.exception.parse_error.101] parse error at line 1, "
+                                       "column 1: syntax error while parsing value - invalid literal; last read: "
+                                       "'\uFFFD'")},
+  };
+  for (const auto& c : cases) {
+    manifest = c.manifest;
+    UpdaterWindow& w = open();
+    w.startUpdateTask();
+    ASSERT_TRUE(statusIs(c.shown)) << w.statusLabel()->text().toStdString();
+  }
+}
+
 TEST_F(UpdaterWindowTest, ClosingDuringSyncEndsGamesAndQuitsAtOnce) {
   auto outside = ChildProcess::start(test::installFakeGame(game.path(), "elsewhere/Zentar.exe"), {});
   ASSERT_TRUE(outside.has_value());
