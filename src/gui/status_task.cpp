@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "core/diagnostic.h"
-#include "core/display_text.h"
 #include "gui/gui_thread.h"
 #include "gui/popups.h"
 #include "gui/theme.h"
@@ -30,7 +29,7 @@ void runStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWid
   }
 
   if (const Status check = guard.startupCheck(); !check) {
-    post([window, message = QString::fromStdString(displayText(check.error().message))] {
+    post([window, message = QString::fromStdString(check.error().message)] {
       if (window) showWideErrorPopup(window, message);
     });
     std::this_thread::sleep_for(quitDelay);
