@@ -13,6 +13,7 @@
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
+#include "updater/folder_lock.h"
 #include "updater/sha256.h"
 
 namespace zentaria {
@@ -154,6 +155,20 @@ TEST_F(UpdaterWindowTest, ClosingDuringSyncEndsGamesAndQuitsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not waiting for the sync
   EXPECT_EQ(outside->wait().value(), 128 + SIGKILL);        // the games were ended first
   EXPECT_TRUE(w.isVisible());                               // the window never closes itself
+}
+
+// Another launcher syncs this folder: the window says so and waits, and closing it still quits
+// at once.
+TEST_F(UpdaterWindowTest, ClosingWhileAnotherSyncRunsQuitsAtOnce) {
+  auto other = FolderLock::tryTake(game.path().string());
+  ASSERT_TRUE(other.has_value() && other->has_value());
+  UpdaterWindow& w = open();
+  w.startUpdateTask();
+  ASSERT_TRUE(statusIs("Başka bir güncelleme sürüyor, bekleniyor...")) << w.statusLabel()->text().toStdString();
+  const auto start = std::chrono::steady_clock::now();
+  w.close();
+  ASSERT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not waiting for the other sync
 }
 
 TEST_F(UpdaterWindowTest, MissingGameShowsTheStartFailure) {
