@@ -6,7 +6,25 @@
 #include <string>
 
 #include "net/http_client.h"
-#include "support/recording_sinks.h"
+
+namespace {
+
+// Keeps the response. (The test support library is not linked: its test servers start OpenSSL
+// as the program starts, before the client could.)
+struct Response final : zentaria::ResponseSink {
+  long status = 0;
+  std::string body;
+  zentaria::Status begin(const zentaria::ResponseHead& head) override {
+    status = head.status;
+    return {};
+  }
+  zentaria::Status write(std::string_view bytes) override {
+    body.append(bytes);
+    return {};
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
@@ -22,12 +40,12 @@ int main(int argc, char** argv) {
     }
   }
   zentaria::HttpClient client(options);
-  zentaria::test::RecordingResponse response;
+  Response response;
   const zentaria::Status result = client.get(argv[1], response);
   if (!result) {
     std::printf("error %s\n", result.error().message.c_str());
     return 1;
   }
-  std::printf("ok %ld %s\n", response.head->status, response.body.c_str());
+  std::printf("ok %ld %s\n", response.status, response.body.c_str());
   return 0;
 }
