@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -10,32 +11,84 @@ namespace zentaria::gui {
 // Whether the caller runs on the GUI thread (the application object's thread).
 bool onGuiThread();
 
+// Whether posted work can still run: there is an application object, quit() has not been called
+// and the event loop has not ended. Any thread.
+bool acceptingWork();
+
 // Queues `work` to run on the GUI thread, after what is already queued. Any thread. Work posted
-// when there is no application object, or after it has quit, is dropped.
+// when acceptingWork() is false is dropped: destroyed on the caller's thread, never run. Work
+// still queued when the event loop ends is dropped likewise.
 void post(std::function<void()> work);
 
-// Runs `work` on the GUI thread and returns its result, waiting for it; runs it at once when
-// called on the GUI thread. Never call it while the GUI thread waits for the caller.
+// What call() gives back: the work's value, or nothing when the work did not run; for work that
+// returns nothing, whether it ran.
+template <class Value>
+struct CallOutcomeOf {
+  using type = std::optional<Value>;
+};
+template <>
+struct CallOutcomeOf<void> {
+  using type = bool;
+};
+template <class Value>
+using CallOutcome = typename CallOutcomeOf<Value>::type;
+
+// Runs `work` on the GUI thread and waits for it; runs it at once when called on the GUI thread.
+// Returns without running it, never waiting and never throwing, when the work cannot run: no
+// application object, a quit, or an event loop that has ended (queued work that the loop's end
+// drops ends the wait too). Never call it while the GUI thread waits for the caller, except
+// through runPostedWorkUntil().
 template <class Work>
-auto call(Work work) -> decltype(work()) {
+auto call(Work work) -> CallOutcome<decltype(work())> {
   using Value = decltype(work());
-  if (onGuiThread()) return work();
+  if (!acceptingWork()) return {};
+  if (onGuiThread()) {
+    if constexpr (std::is_void_v<Value>) {
+      work();
+      return true;
+    } else {
+      return work();
+    }
+  }
   auto task = std::make_shared<std::packaged_task<Value()>>(std::move(work));
   std::future<Value> result = task->get_future();
   post([task] { (*task)(); });
-  return result.get();
+  // A task dropped unrun leaves a broken promise behind, which ends the wait.
+  try {
+    if constexpr (std::is_void_v<Value>) {
+      result.get();
+      return true;
+    } else {
+      return result.get();
+    }
+  } catch (const std::future_error&) {
+    return {};
+  }
 }
+
+// Runs posted work on the GUI thread, waiting for more, until `done()` holds. For the GUI thread
+// when it must wait for a thread that may itself be waiting in call(). `done` is checked after
+// each piece of work and whenever wakeGuiThread() is called. GUI thread only.
+void runPostedWorkUntil(const std::function<bool()>& done);
+
+// Wakes runPostedWorkUntil() to check its condition again. Any thread.
+void wakeGuiThread();
 
 // Quits the application: runs the quit hooks once, on the calling thread, then posts the end of
 // the event loop. No window is asked to close, so no close intercept runs. Later calls do nothing.
 // Any thread.
 void quit();
 
+// The same, with `beforeEnd` run on the calling thread after the hooks and before the end of the
+// event loop is posted: the application counts as quitting from the start (later quits do
+// nothing), but the process does not end while `beforeEnd` runs.
+void quitAfter(const std::function<void()>& beforeEnd);
+
 // Whether quit() has been called.
 bool quitting();
 
-// Forgets an earlier quit and its hooks, so that one test process can open and quit the windows
-// many times. Tests only.
+// Forgets an earlier quit, its hooks and the end of an event loop, so that one test process can
+// open and quit the windows many times. Tests only.
 void resetQuitForTesting();
 
 // Adds work to run at the first quit (cancelling a transfer in flight, say). Any thread. A hook

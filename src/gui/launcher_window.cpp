@@ -58,7 +58,7 @@ LauncherWindow::~LauncherWindow() = default;
 void LauncherWindow::openUpdater() {
   // A tap that was already queued when the window disappeared does nothing.
   if (updaterOpened_.exchange(true)) return;
-  call([this] { hide(); });
+  if (!call([this] { hide(); })) return;  // quitting
   StartUpdateGUI(app_, [this](std::unique_ptr<UpdaterWindow> window) { updater_ = std::move(window); });
 }
 

@@ -77,10 +77,9 @@ void UpdaterWindow::startMonitor() {
 
 void UpdaterWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
-  dispatch_.dispatch([] {
-    killGameProcesses();
-    quit();
-  });
+  // Every game process ends before the application does: the started game's exit watcher,
+  // which would quit as soon as its own game is gone, finds the application quitting already.
+  dispatch_.dispatch([] { quitAfter(&killGameProcesses); });
 }
 
 void UpdaterWindow::play() {
@@ -95,15 +94,16 @@ void UpdaterWindow::play() {
 }
 
 void StartUpdateGUI(LauncherApp& app, const std::function<void(std::unique_ptr<UpdaterWindow>)>& keep) {
-  UpdaterWindow* window = call([&app, &keep] {
+  const auto window = call([&app, &keep] {
     auto built = std::make_unique<UpdaterWindow>(app);
     UpdaterWindow* raw = built.get();
     keep(std::move(built));
     raw->show();
     return raw;
   });
-  window->startUpdateTask();
-  window->startMonitor();
+  if (!window) return;  // quitting: no window was built
+  (*window)->startUpdateTask();
+  (*window)->startMonitor();
 }
 
 }  // namespace zentaria::gui

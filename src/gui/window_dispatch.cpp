@@ -1,5 +1,7 @@
 #include "gui/window_dispatch.h"
 
+#include "gui/gui_thread.h"
+
 namespace zentaria::gui {
 
 WindowDispatch::WindowDispatch() : worker_([this] { run(); }) {}
@@ -11,6 +13,7 @@ WindowDispatch::~WindowDispatch() {
     queue_.clear();
   }
   wake_.notify_one();
+  if (onGuiThread()) runPostedWorkUntil([this] { return finished_.load(); });
   worker_.join();
 }
 
@@ -29,12 +32,14 @@ void WindowDispatch::run() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
+      if (stopping_) break;
       handler = std::move(queue_.front());
       queue_.pop_front();
     }
     handler();
   }
+  finished_.store(true);
+  wakeGuiThread();
 }
 
 }  // namespace zentaria::gui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,12 +16,14 @@ namespace zentaria::gui {
 class WindowDispatch {
  public:
   WindowDispatch();
-  // Lets the running handler finish, drops the queued ones and joins the worker.
+  // Drops the queued handlers, lets the running one finish and joins the worker. On the GUI
+  // thread it goes on running posted work meanwhile, so a handler waiting in call() finishes
+  // instead of waiting for the GUI thread for ever.
   ~WindowDispatch();
   WindowDispatch(const WindowDispatch&) = delete;
   WindowDispatch& operator=(const WindowDispatch&) = delete;
 
-  // Queues `handler`. Any thread.
+  // Queues `handler`. Any thread. Dropped once the dispatch is being destroyed.
   void dispatch(std::function<void()> handler);
 
  private:
@@ -30,6 +33,7 @@ class WindowDispatch {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  std::atomic<bool> finished_{false};  // the worker has left run()
   std::thread worker_;
 };
 

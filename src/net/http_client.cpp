@@ -1,5 +1,4 @@
 #include "net/http_client.h"
-#include "net/openssl_init.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -9,6 +8,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+
+#include "core/inheritance.h"
+#include "net/openssl_init.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -262,6 +264,11 @@ struct HttpClient::Transfer {
     return data.size();
   }
 
+  static int onSocket(void*, curl_socket_t socket, curlsocktype) {
+    keepFromChildren(static_cast<std::intptr_t>(socket));
+    return CURL_SOCKOPT_OK;
+  }
+
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& self = *static_cast<Transfer*>(user);
     if (self.cancelled.load(std::memory_order_relaxed)) return 1;
@@ -321,6 +328,7 @@ HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies)
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocket);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);

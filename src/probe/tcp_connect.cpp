@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "core/inheritance.h"
+
 namespace zentaria {
 namespace {
 
@@ -20,6 +22,9 @@ asio::error_code connectUntil(asio::io_context& io, tcp::socket& socket, const t
   bool connectDone = false;
   bool timedOut = false;
   asio::steady_timer timer(io, until);
+  socket.open(endpoint.protocol(), result);
+  if (result) return result;
+  keepFromChildren(static_cast<std::intptr_t>(socket.native_handle()));
   socket.async_connect(endpoint, [&](const asio::error_code& error) {
     result = error;
     connectDone = true;

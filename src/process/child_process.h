@@ -24,8 +24,10 @@ class ChildProcess {
  public:
   // Starts `program` with `arguments` (UTF-8). A program named without a directory ("tasklist")
   // is looked up with findExecutable; one with a directory ("./Zentar.exe") is used as written,
-  // relative to the launcher's working directory. The environment is inherited. Fails with
-  // "PROGRAM: reason" in the system's words, or findExecutable's message.
+  // relative to the launcher's working directory. The environment is inherited; of the
+  // launcher's open files and sockets, nothing but the standard streams (the null device, or the
+  // output pipe). Fails with "PROGRAM: reason" in the system's words, or findExecutable's
+  // message.
   static Result<ChildProcess> start(const std::string& program, const std::vector<std::string>& arguments,
                                     const ChildOptions& options = {});
 

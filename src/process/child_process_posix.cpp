@@ -52,6 +52,9 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The null device and the output pipe, nothing else: whatever the launcher or a library has
+  // open (sockets, files, the display connection) stays behind, marked close-on-exec or not.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!options.workingDirectory.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
   }

@@ -21,10 +21,17 @@ struct GameSessions::Shared {
     bool last = false;
     {
       const std::lock_guard lock(mutex);
-      cmds.erase(std::find(cmds.begin(), cmds.end(), id));
-      last = cmds.empty();
+      last = remove(id) && cmds.empty();
     }
     if (last && onLastEnded) onLastEnded();
+  }
+
+  // Takes `id` out of the list; whether it was there. Under the lock.
+  bool remove(long id) {
+    const auto it = std::find(cmds.begin(), cmds.end(), id);
+    if (it == cmds.end()) return false;
+    cmds.erase(it);
+    return true;
   }
 
   const Callback onLastEnded;
@@ -35,25 +42,33 @@ struct GameSessions::Shared {
 GameSessions::GameSessions(Callback onLastEnded)
     : GameSessions(std::move(onLastEnded), "./Zentar.exe", std::string(build::launchToken)) {}
 
-GameSessions::GameSessions(Callback onLastEnded, std::string program, std::string token)
-    : shared_(std::make_shared<Shared>(std::move(onLastEnded))), program_(std::move(program)), token_(std::move(token)) {}
+GameSessions::GameSessions(Callback onLastEnded, std::string program, std::string token, ThreadStarter starter)
+    : shared_(std::make_shared<Shared>(std::move(onLastEnded))),
+      program_(std::move(program)),
+      token_(std::move(token)),
+      starter_(std::move(starter)) {}
 
 Status GameSessions::start() {
   ChildOptions options;
   options.workingDirectory = ".";
   auto game = ChildProcess::start(program_, {token_}, options);
   if (!game) return std::unexpected(game.error());
+  const long id = game->id();
   {
     // Recorded before its watcher runs, so a game that ends at once is removed after it was added.
     const std::lock_guard lock(shared_->mutex);
-    shared_->cmds.push_back(game->id());
+    shared_->cmds.push_back(id);
   }
   try {
-    std::thread([shared = shared_, game = std::move(*game)]() mutable { shared->watch(std::move(game)); }).detach();
+    std::function<void()> watcher = [shared = shared_, game = std::make_shared<ChildProcess>(std::move(*game))] {
+      shared->watch(std::move(*game));
+    };
+    (starter_ ? starter_(std::move(watcher)) : std::thread(std::move(watcher))).detach();
   } catch (const std::system_error& e) {
-    // Without a watcher the game cannot be tracked; it keeps running, unlisted.
+    // Without a watcher the game cannot be tracked; it keeps running, unlisted. Its own entry is
+    // taken out, whatever was recorded after it meanwhile.
     const std::lock_guard lock(shared_->mutex);
-    shared_->cmds.pop_back();
+    shared_->remove(id);
     return fail(std::string("exit watcher: ") + e.what());
   }
   return {};

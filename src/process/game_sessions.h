@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -19,19 +20,23 @@ inline constexpr int instanceLimit = 2;
 class GameSessions {
  public:
   using Callback = std::function<void()>;
+  // How an exit watcher's thread is started: std::thread's own way when empty, or a test's that
+  // fails as the system would (std::system_error).
+  using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
   // `onLastEnded` runs on an exit watcher's thread, after the lock is released, whenever a game
   // ends and the list becomes empty (the launcher quits then). `program` is started with `token`
   // as its one argument; the defaults are the game client and the build's launch token.
   explicit GameSessions(Callback onLastEnded);
-  GameSessions(Callback onLastEnded, std::string program, std::string token);
+  GameSessions(Callback onLastEnded, std::string program, std::string token, ThreadStarter starter = {});
   GameSessions(const GameSessions&) = delete;
   GameSessions& operator=(const GameSessions&) = delete;
 
   // Starts the game in the working directory (".") with the token as its only argument, standard
   // streams on the null device, the environment inherited and its window shown; does not wait.
   // Records it and starts its exit watcher. Fails with the system's message, leaving the list as
-  // it was.
+  // it was: a game whose watcher cannot start is taken out again, by its own id, whatever other
+  // start recorded a game meanwhile (it keeps running, untracked).
   Status start();
 
   // The process ids of the games in the list, in start order.
@@ -42,6 +47,7 @@ class GameSessions {
   std::shared_ptr<Shared> shared_;
   std::string program_;
   std::string token_;
+  ThreadStarter starter_;
 };
 
 enum class PlayResult { Started, LimitReached };

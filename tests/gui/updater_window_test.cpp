@@ -245,5 +245,33 @@ TEST_F(UpdaterWindowTest, EventLoopEndsWhenTheStartedGameEndsAndOtherGamesKeepRu
   EXPECT_EQ(outside->wait().value(), 0);
 }
 
+// The player closes the window while a started game and its siblings run: every game process has
+// ended before the event loop returns, though the started game's own watcher would quit as soon
+// as its game is gone.
+TEST_F(UpdaterWindowTest, ClosingEndsEveryGameBeforeTheApplicationEnds) {
+  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-never"));
+  std::vector<ChildProcess> siblings;
+  for (const char* where : {"plus/ZentarPlus.exe", "plus2/ZentarPlus.exe", "plus3/zenplus.exe"}) {
+    auto sibling = ChildProcess::start(test::installFakeGame(game.path(), where), {});
+    ASSERT_TRUE(sibling.has_value());
+    siblings.push_back(std::move(*sibling));
+  }
+  test::installFakeGame(game.path(), "Zentar.exe");
+  UpdaterWindow& w = open();
+  w.playButton()->setEnabled(true);
+  QTest::mouseClick(w.playButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return countGameProcesses("Zentar.exe").value() == 1; }, 10s));
+  ASSERT_TRUE(test::waitUntil([&] { return countGameProcesses("ZentarPlus.exe").value() == 2; }, 10s));
+
+  w.close();
+  QTimer guard;  // ends the loop only if the quit never comes
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(15s);
+  EXPECT_EQ(QApplication::exec(), 0);
+  for (const std::string& name : processes) EXPECT_EQ(countGameProcesses(name).value(), 0) << name;
+  for (ChildProcess& sibling : siblings) EXPECT_TRUE(test::endedByForce(sibling.wait().value()));
+}
+
 }  // namespace
 }  // namespace zentaria

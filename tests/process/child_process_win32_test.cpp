@@ -1,5 +1,8 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 #include "fake_games.h"
@@ -28,6 +31,19 @@ TEST(ChildProcessWindows, ToolsStartWithoutAConsoleWindow) {
   // A console program started so gets a console of its own that has no window (CREATE_NO_WINDOW).
   const std::string report = test::readFile(dir.file("stdio"));
   EXPECT_NE(report.find("\nconsole: its own, window: none\n"), std::string::npos) << report;
+}
+
+// A handle the launcher (or a library in it) made inheritable is still not handed to a program it
+// starts: only the handles on the inherited-handle list are.
+TEST(ChildProcessWindows, InheritsNothingButItsStandardStreams) {
+  const test::TempDir dir;
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE file = CreateFileW((dir.path() / "held.dat").c_str(), GENERIC_WRITE, 0, &inheritable,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string value = std::to_string(reinterpret_cast<std::uintptr_t>(file));
+  EXPECT_EQ(runAndCapture(test::fakeGameProgram().string(), {"--print-handles", value}).value_or("cannot run"), "");
+  CloseHandle(file);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // A stand-in game client for the process tests. Copies of it run under the game's image names.
 //   fake_game --print-args ARG...   prints each argument on its own line and exits
 //   fake_game --print-path          prints the path of its own program file and exits
+//   fake_game --print-handles [HANDLE...]
+//                                   prints what it inherited besides its standard streams, one
+//                                   line each (see inheritedHandles), and exits
 // Otherwise it runs until it is killed, until the file named by ZENTARIA_FAKE_RELEASE appears, or
 // for at most 120 s, so that nothing a test started outlives it for long. On start it writes its
 // arguments, one per line, to the file named by ZENTARIA_FAKE_ARGS, and where its standard
@@ -26,6 +29,12 @@ int main(int argc, char** argv) {
   }
   if (!arguments.empty() && arguments[0] == "--print-path") {
     std::printf("%s\n", ownPath().c_str());
+    return 0;
+  }
+  if (!arguments.empty() && arguments[0] == "--print-handles") {
+    for (const std::string& line : inheritedHandles({arguments.begin() + 1, arguments.end()})) {
+      std::printf("%s\n", line.c_str());
+    }
     return 0;
   }
   if (const char* file = std::getenv("ZENTARIA_FAKE_ARGS")) {

@@ -16,6 +16,11 @@ std::string describeStream(int fd);
 // The path of the program file running, in UTF-8.
 std::string ownPath();
 
+// What the process holds besides its standard streams, one line each: on POSIX systems every open
+// descriptor above 2 and where it leads; on Windows those of `candidates` (handle values in
+// decimal, which an inherited handle keeps) that are open handles.
+std::vector<std::string> inheritedHandles(const std::vector<std::string>& candidates);
+
 // Makes standard output write its bytes as given (Windows would put a CR before each LF).
 void useBinaryOutput();
 

@@ -3,7 +3,9 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/win32_text.h"
 #include "fake_game_platform.h"
@@ -39,6 +41,16 @@ std::string ownPath() {
   wchar_t path[MAX_PATH * 4];
   const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
   return toUtf8(std::wstring_view(path, length));
+}
+
+std::vector<std::string> inheritedHandles(const std::vector<std::string>& candidates) {
+  std::vector<std::string> open;
+  for (const std::string& candidate : candidates) {
+    DWORD flags = 0;
+    const auto value = static_cast<std::uintptr_t>(std::strtoull(candidate.c_str(), nullptr, 10));
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0) open.push_back(candidate);
+  }
+  return open;
 }
 
 void useBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 
 #include "core/build_settings.h"
 #include "fake_games.h"
@@ -117,6 +120,45 @@ TEST_F(SessionsTest, ForeignGameCountsTowardsTheLimitButIsNotTracked) {
   EXPECT_FALSE(lastEnded.waitFor(1, 200ms));  // the foreign game is no session of ours
   release("ours");
   EXPECT_TRUE(lastEnded.waitFor(1, 10s));
+}
+
+// Two games start at once and the first one's watcher cannot start: the first game, and only it,
+// is taken out of the list again, and the second one's watcher finds its own entry.
+TEST_F(SessionsTest, AFailedStartTakesOutItsOwnGameOnly) {
+  std::promise<void> firstWaiting;
+  std::promise<void> secondRecorded;
+  std::shared_future<void> second = secondRecorded.get_future().share();
+  std::atomic<int> starts{0};
+  const auto starter = [&](std::function<void()> watch) -> std::thread {
+    if (++starts == 1) {
+      firstWaiting.set_value();
+      second.wait();
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+    }
+    secondRecorded.set_value();
+    return std::thread(std::move(watch));
+  };
+  GameSessions sessions([this] { lastEnded(); }, "./Zentar.exe", "token", starter);
+  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-first"));
+  auto firstStart = std::async(std::launch::async, [&] { return sessions.start(); });
+  firstWaiting.get_future().wait();  // the first game runs and is recorded; its watcher is starting
+  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-second"));
+  const Status secondStart = sessions.start();
+  const Status firstResult = firstStart.get();
+  ASSERT_TRUE(secondStart.has_value()) << secondStart.error().message;
+  ASSERT_FALSE(firstResult.has_value());
+  EXPECT_TRUE(firstResult.error().message.starts_with("exit watcher: ")) << firstResult.error().message;
+  EXPECT_EQ(sessions.running().size(), 1U);
+  EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 2);  // the untracked one keeps running
+
+  release("first");
+  release("second");
+  EXPECT_TRUE(lastEnded.waitFor(1, 10s));  // the entry left was the second game's own
+  EXPECT_TRUE(sessions.running().empty());
+  // The untracked game has no watcher to wait for it: the test waits for its end itself, so that
+  // no game of this test outlives it.
+  for (int i = 0; i < 1000 && countGameProcesses("Zentar.exe").value_or(0) > 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(countGameProcesses("Zentar.exe").value_or(-1), 0);
 }
 
 TEST_F(SessionsTest, MissingGameIsAStartFailure) {

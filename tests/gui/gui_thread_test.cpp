@@ -1,0 +1,127 @@
+#include "gui/gui_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "gui_testing.h"
+
+namespace zentaria {
+namespace {
+
+using namespace std::chrono_literals;
+
+class GuiThreadTest : public test::GuiTest {};
+
+// Work from another thread runs on the GUI thread in the order it was handed over, calls and
+// posts alike; after a quit, nothing more runs and a call returns at once.
+TEST_F(GuiThreadTest, PostsAndCallsRunInOrderUntilTheQuit) {
+  std::mutex mutex;
+  std::vector<int> ran;
+  const auto record = [&](int n) {
+    EXPECT_TRUE(gui::onGuiThread());
+    const std::lock_guard lock(mutex);
+    ran.push_back(n);
+  };
+  auto worker = std::async(std::launch::async, [&] {
+    gui::post([&] { record(1); });
+    const auto two = gui::call([&] {
+      record(2);
+      return 2;
+    });
+    gui::post([&] { record(3); });
+    const bool four = gui::call([&] { record(4); });
+    return two == std::optional<int>(2) && four;
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return worker.wait_for(0s) == std::future_status::ready; }, 10s));
+  EXPECT_TRUE(worker.get());
+
+  gui::quit();
+  auto late = std::async(std::launch::async, [&] {
+    gui::post([&] { record(5); });
+    const auto value = gui::call([&] {
+      record(6);
+      return 6;
+    });
+    const bool ran = gui::call([&] { record(7); });
+    return !value.has_value() && !ran;
+  });
+  ASSERT_EQ(late.wait_for(10s), std::future_status::ready);  // the GUI thread is not running events here
+  EXPECT_TRUE(late.get());
+  EXPECT_FALSE(gui::call([&] { record(8); }));  // on the GUI thread too
+  QApplication::processEvents();
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// Work still queued when the event loop ends never runs, and once it has ended a call returns
+// at once without running its work.
+TEST_F(GuiThreadTest, NothingRunsOrWaitsPastTheEndOfTheEventLoop) {
+  bool ranLate = false;
+  gui::post([&] {
+    gui::post([&] { ranLate = true; });  // queued behind the end of the loop
+    QCoreApplication::exit(0);
+  });
+  QTimer guard;  // ends the loop only if the test's own end never comes
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(15s);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(gui::acceptingWork());
+
+  std::atomic<bool> calledLate{false};
+  auto later = std::async(std::launch::async, [&] { return gui::call([&] { calledLate = true; }); });
+  ASSERT_EQ(later.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(later.get());
+  QApplication::processEvents();
+  EXPECT_FALSE(ranLate);
+  EXPECT_FALSE(calledLate);
+}
+
+// quitAfter() holds the end of the event loop until its work is done, and a quit from another
+// thread meanwhile (an exit watcher's, say) neither ends the loop nor runs the hooks again.
+TEST_F(GuiThreadTest, QuitAfterEndsTheLoopOnlyAfterItsWork) {
+  std::atomic<int> hooksRun{0};
+  gui::onQuit([&] { ++hooksRun; });
+  std::promise<void> inside;
+  std::promise<void> release;
+  std::atomic<bool> loopRanDuringWork{false};
+  auto closer = std::async(std::launch::async, [&] {
+    gui::quitAfter([&] {
+      inside.set_value();
+      release.get_future().wait();
+    });
+  });
+  auto watcher = std::async(std::launch::async, [&] {
+    inside.get_future().wait();
+    gui::quit();
+    // Through Qt's own queue, which a quit does not close: it runs only if the loop still does.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+          loopRanDuringWork = true;
+          release.set_value();
+        },
+        Qt::QueuedConnection);
+  });
+  QTimer guard;  // ends the loop only if the test's own end never comes
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(15s);
+  const int status = QApplication::exec();
+  if (!loopRanDuringWork) release.set_value();  // lets the closer end after a failure
+  watcher.get();
+  closer.get();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(loopRanDuringWork);
+  EXPECT_EQ(hooksRun, 1);
+}
+
+}  // namespace
+}  // namespace zentaria
