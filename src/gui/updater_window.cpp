@@ -11,6 +11,7 @@
 #include "gui/theme.h"
 #include "process/process_tools.h"
 #include "gui/window_frame.h"
+#include "gui/wrapping_label.h"
 #include "updater/update_files.h"
 
 namespace zentaria::gui {
@@ -28,7 +29,7 @@ UpdaterWindow::UpdaterWindow(LauncherApp& app)
   title->setFont(theme::font(theme::titleSize, true));
   title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   theme::setTextColour(*title, theme::updaterTitle);
-  statusLabel_ = new QLabel("Dosyalar kontrol ediliyor...", ui);
+  statusLabel_ = new WrappingLabel("Dosyalar kontrol ediliyor...", ui);
   statusLabel_->setObjectName("statusLabel");
   theme::setTextColour(*statusLabel_, theme::statusTextGrey);  // readable over the dark artwork
   progress_ = new QProgressBar(ui);

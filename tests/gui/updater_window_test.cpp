@@ -111,6 +111,42 @@ TEST_F(UpdaterWindowTest, SyncedFilesUnlockPlay) {
   EXPECT_EQ(shown, (std::vector<QString>{"33%", "66%", "100%"}));
 }
 
+// A status longer than the window is wide wraps inside it, at blanks or, in a word too long for a
+// line, anywhere; the window keeps its size and can still be made smaller. A short one is one
+// line, as wide as its text.
+TEST_F(UpdaterWindowTest, ALongStatusWrapsInsideTheWindow) {
+  UpdaterWindow& w = open();
+  QLabel& label = *w.statusLabel();
+  const auto fits = [&] {
+    QApplication::processEvents();
+    const QRect inWindow(label.mapTo(&w, QPoint(0, 0)), label.size());
+    return w.rect().contains(inWindow);
+  };
+  const QString sentences = QString::fromUtf8(
+      "filelist JSON hatası: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
+      "while parsing value - invalid literal; last read: '<'; and then some more words to make it wider still");
+  const QString word = "https://updates.example/" + QString(300, 'x');
+  for (const QString& text : {sentences, word}) {
+    label.setText(text);
+    ASSERT_TRUE(fits()) << text.toStdString();
+    EXPECT_EQ(w.size(), QSize(700, 500));
+    EXPECT_LE(w.minimumSizeHint().width(), 700);
+    EXPECT_GE(label.height(), 2 * label.fontMetrics().height()) << text.toStdString();  // wrapped
+    w.resize(450, 400);
+    ASSERT_TRUE(fits()) << text.toStdString();
+    EXPECT_EQ(w.size(), QSize(450, 400));
+    w.resize(700, 500);
+  }
+  // Wider than the column's other rows and narrower than the window: the column is as wide as it.
+  const QString line = QString::fromUtf8("Kontrol ediliyor: data/haritalar/kuzey-dağları-bölge-3.pak");
+  label.setText(line);
+  ASSERT_TRUE(fits());
+  QApplication::processEvents();  // the column's own layout follows its row's
+  EXPECT_EQ(label.width(), label.sizeHint().width());
+  EXPECT_NEAR(label.width(), label.fontMetrics().horizontalAdvance(line), 4);
+  EXPECT_LT(label.height(), 2 * label.fontMetrics().height());
+}
+
 TEST_F(UpdaterWindowTest, FailedSyncShowsWhyAndKeepsPlayDisabled) {
   manifest = "<html>404</html>";
   manifestStatus = 404;
