@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <signal.h>
 
 #include "../process/fake_games.h"
@@ -55,7 +58,34 @@ class UpdaterWindowTest : public test::GuiTest {
         return sink.write(" ", 1);
       });
     });
+    // A file that never ends: a byte now and then until the client goes away.
+    http.server().Get("/held", [this](const httplib::Request&, httplib::Response& r) {
+      r.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+        std::unique_lock lock(heldMutex);
+        heldRequested = true;
+        heldChanged.notify_all();
+        if (!sink.write("x", 1)) {
+          heldDisconnected = true;
+          heldChanged.notify_all();
+          return false;
+        }
+        heldChanged.wait_for(lock, 20ms, [this] { return heldStop; });  // pacing
+        return !heldStop;
+      });
+    });
     http.start();
+  }
+  ~UpdaterWindowTest() override {
+    {
+      const std::lock_guard lock(heldMutex);
+      heldStop = true;
+    }
+    heldChanged.notify_all();
+  }
+  // Waits until `condition` on the held file's state holds, for at most `limit`.
+  bool heldState(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    std::unique_lock lock(heldMutex);
+    return heldChanged.wait_for(lock, limit, condition);
   }
   void SetUp() override {
     test::expectNoForeignGames();
@@ -76,6 +106,12 @@ class UpdaterWindowTest : public test::GuiTest {
 
   test::TempDir game;
   test::WorkingDirectory cwd;
+  // Before the server, whose threads use them until it is gone.
+  std::mutex heldMutex;
+  std::condition_variable heldChanged;
+  bool heldRequested = false;
+  bool heldDisconnected = false;
+  bool heldStop = false;
   test::HttpServer http;
   std::string manifest = "{}";
   int manifestStatus = 200;
@@ -205,6 +241,18 @@ TEST_F(UpdaterWindowTest, ClosingWhileAnotherSyncRunsQuitsAtOnce) {
   w.close();
   ASSERT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not waiting for the other sync
+}
+
+// Closing the window in the middle of a download ends the transfer at once.
+TEST_F(UpdaterWindowTest, ClosingMidDownloadEndsTheTransfer) {
+  manifest = R"({"files":[{"name":"big","path":"big.pak","url":")" + http.url("/held") + R"(","sha256":"00"}]})";
+  UpdaterWindow& w = open();
+  w.startUpdateTask();
+  ASSERT_TRUE(heldState([this] { return heldRequested; }, 10s));
+  ASSERT_TRUE(statusIs("İndiriliyor: big"));
+  w.close();
+  ASSERT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));
+  EXPECT_TRUE(heldState([this] { return heldDisconnected; }, 10s));
 }
 
 TEST_F(UpdaterWindowTest, MissingGameShowsTheStartFailure) {
