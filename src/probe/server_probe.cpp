@@ -6,7 +6,9 @@
 
 namespace zentaria {
 
-bool checkServerStatus(const std::string& ip, std::int64_t port) {
+bool checkServerStatus(const std::string& ip, std::int64_t port) { return checkServerStatus(ip, port, &resolveBefore); }
+
+bool checkServerStatus(const std::string& ip, std::int64_t port, const ProbeResolver& resolve) {
   const std::string address = ip + ":" + std::to_string(port);
   const SteadyDeadline deadline = std::chrono::steady_clock::now() + probeTimeout;
   const auto connectFailed = [&address](const std::string& reason) {
@@ -16,7 +18,7 @@ bool checkServerStatus(const std::string& ip, std::int64_t port) {
 
   const auto target = splitHostPort(address);
   if (!target) return connectFailed(target.error().message);
-  const auto endpoints = resolveBefore(*target, deadline);
+  const auto endpoints = resolve(*target, deadline);
   if (!endpoints) return connectFailed(endpoints.error().message);
 
   asio::io_context io;

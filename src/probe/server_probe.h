@@ -3,7 +3,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "probe/tcp_connect.h"
 
 namespace zentaria {
 
@@ -26,5 +30,13 @@ inline constexpr std::chrono::seconds probeTimeout{3};
 // Blocks for at most the deadline plus one small write; call it from a background thread. Safe
 // to call from several threads at once.
 bool checkServerStatus(const std::string& ip, std::int64_t port);
+
+// How the probe finds a host's addresses: resolveBefore (the system's resolver) by default;
+// tests supply their own, since no test may ask the system's resolver.
+using ProbeResolver =
+    std::function<Result<std::vector<asio::ip::tcp::endpoint>>(const HostPort& target, SteadyDeadline deadline)>;
+
+// The same with `resolve` finding the addresses.
+bool checkServerStatus(const std::string& ip, std::int64_t port, const ProbeResolver& resolve);
 
 }  // namespace zentaria

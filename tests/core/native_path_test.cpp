@@ -8,6 +8,7 @@
 #include "core/read_file.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
+#include "support/results.h"
 
 namespace zentaria {
 namespace {
@@ -31,7 +32,7 @@ TEST(NativePath, EitherSeparatorAndNonAsciiNamesReachTheSameFile) {
     EXPECT_EQ(*read, "bytes\r\nkept as written") << path;
   }
   EXPECT_TRUE(std::filesystem::exists(game.path() / std::filesystem::path(u8"veri/çğıİöşü/harita dosyası.pak")));
-  EXPECT_EQ(readWholeFile("veri/eksik.pak").error().message, "open veri/eksik.pak: No such file or directory");
+  EXPECT_EQ(test::errorOf(readWholeFile("veri/eksik.pak")), "open veri/eksik.pak: No such file or directory");
 }
 
 }  // namespace

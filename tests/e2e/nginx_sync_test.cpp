@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <sstream>
 
 #include "net/http_client.h"
@@ -55,15 +56,32 @@ class NginxSync : public testing::Test {
       expected[name] = content;
     }
 
-    const int port = test::closedPort();
+    // A free port is chosen before nginx binds it, so another program may take it first: then
+    // nginx cannot listen, and it is tried again on another port.
+    for (int attempt = 1;; ++attempt) {
+      const int port = test::closedPort();
+      startNginx(published, port);
+      if (nginx) break;
+      const std::string errors = test::readFile(site.path() / "error.log");
+      if (attempt == 5 || errors.find("Address already in use") == std::string::npos) {
+        throw std::runtime_error("nginx did not start: " + errors);
+      }
+    }
+    writeFile(game.path() / "launcher.ini", "[Server]\nBaseURL = " + base + "/game\n");
+  }
+
+  // Writes the manifest and the configuration for `port` and starts nginx on it; leaves `nginx`
+  // empty when it ended at start.
+  void startNginx(const fs::path& published, int port) {
     base = "http://127.0.0.1:" + std::to_string(port);
     std::string manifest = "{\"files\":[";
     bool first = true;
+    int entries = 0;
     for (const auto& [name, content] : expected) {
       std::string url;
       for (const char c : name) url += c == ' ' ? std::string("%20") : std::string(1, c);
       // A third of the files are fetched through the old address, which redirects.
-      const std::string prefix = manifestEntries++ % 3 == 0 ? "/old/" : "/game/";
+      const std::string prefix = entries++ % 3 == 0 ? "/old/" : "/game/";
       manifest += std::string(first ? "" : ",") + "{\"name\":\"" + name + "\",\"path\":\"" + name + "\",\"url\":\"" +
                   base + prefix + url + "\",\"sha256\":\"" + computeFileHash((published / name).string()) + "\"}";
       first = false;
@@ -80,10 +98,13 @@ class NginxSync : public testing::Test {
                         << "  gzip on; gzip_types *; gzip_min_length 1;\n"
                         << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << site.path().string()
                         << ";\n    location /old/ { rewrite ^/old/(.*)$ /game/$1 redirect; }\n  }\n}\n";
-    nginx.emplace(std::vector<std::string>{"/usr/sbin/nginx", "-p", site.path().string(), "-c", conf.string(), "-e",
-                                           (site.path() / "error.log").string()},
-                  (site.path() / "nginx.log").string(), port);
-    writeFile(game.path() / "launcher.ini", "[Server]\nBaseURL = " + base + "/game\n");
+    try {
+      nginx.emplace(std::vector<std::string>{"/usr/sbin/nginx", "-p", site.path().string(), "-c", conf.string(), "-e",
+                                             (site.path() / "error.log").string()},
+                    (site.path() / "nginx.log").string(), port);
+    } catch (const test::ServerEndedAtStart&) {
+      nginx.reset();
+    }
   }
 
   // Runs one sync in the game folder; returns how many files it downloaded.
@@ -109,7 +130,6 @@ class NginxSync : public testing::Test {
   test::TempDir site;
   test::TempDir game;
   std::string base;
-  int manifestEntries = 0;
   std::map<std::string, std::string> expected;
   std::optional<test::ServerProcess> nginx;
 };

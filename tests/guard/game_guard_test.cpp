@@ -22,10 +22,12 @@ TEST(GameGuard, MonitorMayStartWhileTheCheckRuns) {
     std::thread monitor([&] {
       DiscardStatus status;
       guard.startMonitor(status, [] {});
-      for (int i = 0; i < 1000 && !sawSettings; ++i) sawSettings = guard.reportSettings() != nullptr;
+      // Reads the settings while the check may still be leaving them, until they are there.
+      while (!(sawSettings = guard.reportSettings() != nullptr)) std::this_thread::yield();
     });
     check.join();
     monitor.join();
+    EXPECT_TRUE(sawSettings);
     EXPECT_TRUE(guard.monitorStarted());
     EXPECT_NE(guard.reportSettings(), nullptr);
   }

@@ -121,8 +121,7 @@ TEST_F(LauncherWindowTest, LoginServerDownIsRed) {
 TEST_F(LauncherWindowTest, MissingSettingsAreOrangeAndTheUpdaterStillOpens) {
   testing::internal::CaptureStdout();
   LauncherWindow& w = open();
-  const bool shown = statusIs("Yapılandırma Hatası");
-  std::this_thread::sleep_for(100ms);
+  const bool shown = statusIs("Yapılandırma Hatası");  // the line is printed before the status is shown
   const std::string output = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(shown);
   EXPECT_EQ(textColour(w.serverStatusText()), QColor(255, 165, 0));

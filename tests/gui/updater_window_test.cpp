@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -52,7 +53,8 @@ class UpdaterWindowTest : public test::GuiTest {
       r.status = manifestStatus;
       r.set_content(manifest, "application/json");
     });
-    http.server().Get("/slow/filelist.json", [](const httplib::Request&, httplib::Response& r) {
+    http.server().Get("/slow/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
+      slowRequested = true;
       r.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
         std::this_thread::sleep_for(50ms);
         return sink.write(" ", 1);
@@ -112,6 +114,7 @@ class UpdaterWindowTest : public test::GuiTest {
   bool heldRequested = false;
   bool heldDisconnected = false;
   bool heldStop = false;
+  std::atomic<bool> slowRequested{false};
   test::HttpServer http;
   std::string manifest = "{}";
   int manifestStatus = 200;
@@ -220,7 +223,7 @@ TEST_F(UpdaterWindowTest, ClosingDuringSyncEndsGamesAndQuitsAtOnce) {
   ASSERT_TRUE(outside.has_value());
   UpdaterWindow& w = open("/slow");
   w.startUpdateTask();
-  QTest::qWait(200);
+  ASSERT_TRUE(test::waitUntil([this] { return slowRequested.load(); }, 10s));  // the sync is under way
   const auto start = std::chrono::steady_clock::now();
   w.close();
   ASSERT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));

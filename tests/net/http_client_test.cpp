@@ -13,6 +13,7 @@
 #include "support/loopback.h"
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
+#include "support/results.h"
 
 namespace zentaria {
 namespace {
@@ -179,11 +180,14 @@ TEST(HttpClient, ReportsConnectionFailure) {
 
 TEST(HttpClient, CancelStopsTransferInFlight) {
   std::atomic<bool> stop{false};
+  std::promise<void> sending;
+  std::atomic<bool> sendingSignalled{false};
   test::HttpServer http;
   http.server().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
     response.set_content_provider(1'000'000, "application/octet-stream",
                                   [&](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                    if (!sendingSignalled.exchange(true)) sending.set_value();
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // pacing
                                     sink.write("x", 1);
                                     return !stop.load();
                                   });
@@ -192,7 +196,7 @@ TEST(HttpClient, CancelStopsTransferInFlight) {
   HttpClient client({}, noProxies());
   RecordingResponse response;
   auto transfer = std::async(std::launch::async, [&] { return client.get(http.url("/slow"), response); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(sending.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   client.cancel();
   ASSERT_EQ(transfer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   stop = true;
@@ -201,7 +205,7 @@ TEST(HttpClient, CancelStopsTransferInFlight) {
   EXPECT_EQ(result.error().message, "transfer cancelled");
 
   RecordingResponse later;
-  EXPECT_EQ(client.get(http.url("/slow"), later).error().message, "transfer cancelled");
+  EXPECT_EQ(test::errorOf(client.get(http.url("/slow"), later)), "transfer cancelled");
   EXPECT_EQ(later.begins, 0);
 }
 

@@ -20,11 +20,11 @@ struct ProbeRun {
   Clock::duration took{};
 };
 
-ProbeRun probe(const std::string& ip, std::int64_t port) {
+ProbeRun probe(const std::string& ip, std::int64_t port, const ProbeResolver& resolve = &resolveBefore) {
   ProbeRun run;
   testing::internal::CaptureStdout();
   const auto start = Clock::now();
-  run.up = checkServerStatus(ip, port);
+  run.up = checkServerStatus(ip, port, resolve);
   run.took = Clock::now() - start;
   run.output = testing::internal::GetCapturedStdout();
   return run;
@@ -159,12 +159,19 @@ TEST(TcpConnect, FirstAcceptingAddressWins) {
   EXPECT_FALSE(second.hasPendingConnection(milliseconds(200)));
 }
 
+// A name the resolver does not know. The system's resolver is not on loopback, so a resolver of
+// the test's own answers, as the system's would.
 TEST(ServerProbe, UnknownHostFails) {
-  const ProbeRun run = probe("no-such-host.invalid", 7000);
+  std::string asked;
+  const ProbeRun run = probe("no-such-host.invalid", 7000, [&asked](const HostPort& target, SteadyDeadline) {
+    asked = target.host;
+    return Result<std::vector<asio::ip::tcp::endpoint>>(
+        fail("lookup " + target.host + ": " + asio::error_code(asio::error::host_not_found).message()));
+  });
   EXPECT_FALSE(run.up);
-  EXPECT_TRUE(run.output.starts_with("Sunucuya bağlanılamadı (no-such-host.invalid:7000): lookup no-such-host.invalid: "))
-      << run.output;
-  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1);
+  EXPECT_EQ(asked, "no-such-host.invalid");
+  EXPECT_EQ(run.output, "Sunucuya bağlanılamadı (no-such-host.invalid:7000): lookup no-such-host.invalid: " +
+                            asio::error_code(asio::error::host_not_found).message() + "\n");
 }
 
 }  // namespace

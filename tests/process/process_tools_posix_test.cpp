@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include <sys/wait.h>
 
-#include <thread>
+#include <gtest/gtest.h>
 
 #include "fake_games.h"
 #include "process/child_process.h"
@@ -17,8 +17,9 @@ TEST(GameProcessesPosix, EndedGameIsNotCountedBeforeItIsReaped) {
     return ChildProcess::start(test::installFakeGame(dir.path(), "Zentar.exe"), {});
   }();
   ASSERT_TRUE(game.has_value()) << game.error().message;
-  // Give it time to end; until wait() it stays a zombie, which is no running game.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Waits for its end without reaping it: until wait() it stays a zombie, which is no running game.
+  siginfo_t ended{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(game->id()), &ended, WEXITED | WNOWAIT), 0);
   EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 0);
   EXPECT_EQ(game->wait().value(), 3);
 }

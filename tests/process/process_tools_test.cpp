@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <future>
 
 #include "fake_games.h"
@@ -40,7 +42,7 @@ class GameProcesses : public testing::Test {
 
   ChildProcess startFake(const std::string& name) {
     auto child = ChildProcess::start(test::installFakeGame(dir.path(), name), {});
-    EXPECT_TRUE(child.has_value()) << child.error().message;
+    if (!child) throw std::runtime_error("cannot start " + name + ": " + child.error().message);
     return std::move(*child);
   }
 

@@ -1,6 +1,9 @@
 #include "support/loopback.h"
 
+#include <stdexcept>
 #include <thread>
+
+#include "support/platform.h"
 
 namespace zentaria::test {
 
@@ -48,18 +51,35 @@ bool LoopbackListener::hasPendingConnection(std::chrono::milliseconds wait) {
   return pending;
 }
 
+bool LoopbackListener::completes(tcp::socket& connection, std::chrono::milliseconds limit) {
+  bool connected = false;
+  asio::steady_timer timer(io_, limit);
+  connection.async_wait(tcp::socket::wait_write, [&](const asio::error_code& error) {
+    connected = !error;
+    timer.cancel();
+  });
+  timer.async_wait([&](const asio::error_code& error) {
+    if (!error) connection.cancel();
+  });
+  io_.restart();
+  io_.run();
+  return connected;
+}
+
 void LoopbackListener::stopAnswering() {
   const tcp::endpoint endpoint = acceptor_.local_endpoint();
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 16; ++i) {
     tcp::socket& filler = fillers_.emplace_back(io_);
     filler.open(endpoint.protocol());
     filler.non_blocking(true);
     // The system call itself: asio's connect would wait for the handshake even on a
     // non-blocking socket. It reports "in progress"; the attempt goes on in the background.
     (void)::connect(filler.native_handle(), endpoint.data(), static_cast<int>(endpoint.size()));
+    // One the queue took completes at once; one that stays unanswered shows the queue is full,
+    // and so does the system's own count where it tells it.
+    if (!completes(filler, std::chrono::milliseconds(1500)) || acceptQueueFull(acceptor_)) return;
   }
-  // Give the handshakes of the connections that fit in the queue time to complete.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  throw std::runtime_error("the accept queue of a loopback listener never filled");
 }
 
 std::uint16_t closedPort(const std::string& address) {

@@ -26,10 +26,14 @@ class LoopbackListener {
   bool hasPendingConnection(std::chrono::milliseconds wait);
 
   // Fills the accept queue with connections nobody accepts, so that later connection attempts
-  // are never answered: the listener stands for a server that does not respond.
+  // are never answered: the listener stands for a server that does not respond. Returns once the
+  // queue is seen to be full.
   void stopAnswering();
 
  private:
+  // Whether `connection`'s handshake completes within `limit`.
+  bool completes(asio::ip::tcp::socket& connection, std::chrono::milliseconds limit);
+
   asio::io_context io_;
   asio::ip::tcp::acceptor acceptor_;
   std::uint16_t port_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <asio.hpp>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,10 @@ class ScopedVariable {
   std::string name_;
   std::optional<std::string> previous_;
 };
+
+// Whether `listener`'s accept queue is full, where the system tells (Linux counts it in TCP_INFO);
+// false where it cannot be known, and the caller finds out by a connection that stays unanswered.
+bool acceptQueueFull(asio::ip::tcp::acceptor& listener);
 
 // The list separator of PATH: ':' on POSIX systems, ';' on Windows.
 extern const char pathListSeparator;

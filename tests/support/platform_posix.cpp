@@ -1,3 +1,5 @@
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -15,6 +17,15 @@ void unsetVariable(const std::string& name) { ::unsetenv(name.c_str()); }
 std::optional<std::string> variable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool acceptQueueFull(asio::ip::tcp::acceptor& listener) {
+  // For a listening socket Linux reports the connections waiting in the queue as "unacked" and
+  // the queue's size as "sacked"; it is full once the first passes the second.
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (::getsockopt(listener.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return false;
+  return info.tcpi_unacked > info.tcpi_sacked;
 }
 
 const char* const programSuffix = "";

@@ -4,6 +4,9 @@
 #include "support/platform.h"
 
 namespace zentaria::test {
+
+bool acceptQueueFull(asio::ip::tcp::acceptor&) { return false; }
+
 // Through the C runtime's wide functions, which keep the runtime's copy and the process's own
 // environment block (what CreateProcessW hands a child) alike.
 void setVariable(const std::string& name, const std::string& value) {

@@ -43,7 +43,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::st
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      throw std::runtime_error(argv[0] + " ended at start; see " + logFile);
+      throw ServerEndedAtStart(argv[0] + " ended at start; see " + logFile);
     }
     if (std::chrono::steady_clock::now() > until) {
       stop();

@@ -11,6 +11,7 @@
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
+#include "support/results.h"
 #include "updater/manifest.h"
 #include "updater/update_files.h"
 
@@ -69,12 +70,12 @@ TEST_F(MkManifest, ItsManifestSyncsTheTree) {
 }
 
 TEST_F(MkManifest, RefusesWhatItCannotPublish) {
-  EXPECT_EQ(buildManifest({published.path(), "ftp://host/game", {}, {}}).error().message,
+  EXPECT_EQ(test::errorOf(buildManifest({published.path(), "ftp://host/game", {}, {}})),
             "base URL \"ftp://host/game\" is not an http or https address with a host");
-  EXPECT_EQ(buildManifest({published.path(), "https:///game", {}, {}}).error().message,
+  EXPECT_EQ(test::errorOf(buildManifest({published.path(), "https:///game", {}, {}})),
             "base URL \"https:///game\" is not an http or https address with a host");
   fs::create_symlink(published.path() / "missing", published.path() / "data/broken.dat");
-  EXPECT_EQ(buildManifest({published.path(), "https://u.example", {}, {}}).error().message,
+  EXPECT_EQ(test::errorOf(buildManifest({published.path(), "https://u.example", {}, {}})),
             "cannot read data/broken.dat: No such file or directory");
 }
 
@@ -93,11 +94,11 @@ TEST_F(MkManifest, RefusesNamesWindowsCannotHold) {
 // data/up leads back to the folder itself, so following links would never end.
 TEST_F(MkManifest, ALinkLoopFailsWithoutAManifest) {
   fs::create_directory_symlink("..", published.path() / "data/up");
-  EXPECT_EQ(buildManifest({published.path(), "https://u.example", {}, {}}).error().message,
+  EXPECT_EQ(test::errorOf(buildManifest({published.path(), "https://u.example", {}, {}})),
             "cannot read data/up: a symbolic link loop: it leads back to " + published.path().generic_string());
   fs::create_directory_symlink("../../data", published.path() / "data/maps/again");
   fs::remove(published.path() / "data/up");
-  EXPECT_EQ(buildManifest({published.path(), "https://u.example", {}, {}}).error().message,
+  EXPECT_EQ(test::errorOf(buildManifest({published.path(), "https://u.example", {}, {}})),
             "cannot read data/maps/again: a symbolic link loop: it leads back to data");
 
   EXPECT_EQ(runAndWait(ZENTARIA_MKMANIFEST, {published.path().string(), "https://u.example/game"}).value(), 1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/results.h"
+
 #include <string>
 #include <vector>
 
@@ -151,7 +153,7 @@ TEST(FileListDecoder, ABodyPastTheByteLimitIsTooLarge) {
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().message, tooLarge);
   EXPECT_EQ(pieces, (limits.bytes - 10) / blanks.size() + 1);  // failed with the piece that passed the limit
-  EXPECT_EQ(decoder.finish().error().message, tooLarge);
+  EXPECT_EQ(test::errorOf(decoder.finish()), tooLarge);
 
   // A value that ends inside the limit is read, whatever follows it.
   FileListDecoder ending(limits);
@@ -160,7 +162,7 @@ TEST(FileListDecoder, ABodyPastTheByteLimitIsTooLarge) {
   EXPECT_TRUE(ending.done());
   EXPECT_TRUE(ending.finish().has_value());
 
-  EXPECT_EQ(decodeFileList(std::string(limits.bytes, ' ') + "{}", limits).error().message, tooLarge);
+  EXPECT_EQ(test::errorOf(decodeFileList(std::string(limits.bytes, ' ') + "{}", limits)), tooLarge);
   EXPECT_TRUE(decodeFileList(std::string(limits.bytes - 2, ' ') + "{} ", limits).has_value());
 }
 

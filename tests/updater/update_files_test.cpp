@@ -19,6 +19,7 @@
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
+#include "support/results.h"
 #include "updater/manifest.h"
 #include "updater/sha256.h"
 
@@ -409,10 +410,10 @@ TEST_F(SyncTest, ManifestLargerThanTheLimitFails) {
 
 TEST_F(SyncTest, SettingsAndManifestTransportErrors) {
   game.write("launcher.ini", "[LOGIN_SERVER]\nIP_0 = h\n");
-  EXPECT_EQ(sync().error().message, "launcher.ini içinde [Server] BaseURL bulunamadı");
+  EXPECT_EQ(test::errorOf(sync()), "launcher.ini içinde [Server] BaseURL bulunamadı");
 
   fs::remove(game.path() / "launcher.ini");
-  EXPECT_EQ(sync().error().message, "launcher.ini okunamadı: open launcher.ini: No such file or directory");
+  EXPECT_EQ(test::errorOf(sync()), "launcher.ini okunamadı: open launcher.ini: No such file or directory");
 
   const std::string port = std::to_string(test::closedPort());
   game.write("launcher.ini", "[Server]\nBaseURL = http://127.0.0.1:" + port + "\n");
