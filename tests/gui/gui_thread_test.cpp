@@ -98,18 +98,23 @@ TEST_F(GuiThreadTest, QuitAfterEndsTheLoopOnlyAfterItsWork) {
       release.get_future().wait();
     });
   });
+  std::atomic<bool> watcherQuit{false};
   auto watcher = std::async(std::launch::async, [&] {
     inside.get_future().wait();
     gui::quit();
-    // Through Qt's own queue, which a quit does not close: it runs only if the loop still does.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&] {
-          loopRanDuringWork = true;
-          release.set_value();
-        },
-        Qt::QueuedConnection);
+    watcherQuit = true;
   });
+  // Looks now and then, on the GUI thread, whether the watcher has quit: it can see that only
+  // while the loop still runs, and only then lets the work end.
+  QTimer looking;
+  looking.setInterval(5ms);
+  QObject::connect(&looking, &QTimer::timeout, [&] {
+    if (!watcherQuit) return;
+    looking.stop();
+    loopRanDuringWork = true;
+    release.set_value();
+  });
+  looking.start();
   QTimer guard;  // ends the loop only if the test's own end never comes
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
