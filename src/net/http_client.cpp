@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/ascii.h"
 #include "core/inheritance.h"
 #include "net/openssl_init.h"
 
@@ -62,15 +63,6 @@ std::string_view standardReason(long status) {
 
 bool isFollowedRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string_view trimHeader(std::string_view s) {
@@ -243,7 +235,7 @@ struct HttpClient::Transfer {
       return begin() ? length : 0;
     }
     if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-      if (equalsIgnoringCase(trimHeader(line.substr(0, colon)), "location")) {
+      if (equalsIgnoringAsciiCase(trimHeader(line.substr(0, colon)), "location")) {
         location = std::string(trimHeader(line.substr(colon + 1)));
       }
     }

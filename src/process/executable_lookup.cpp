@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/native_path.h"
 
 #ifndef _WIN32
@@ -31,16 +32,6 @@ std::vector<std::string_view> split(std::string_view list, char separator) {
   }
   return parts;
 }
-
-#ifdef _WIN32
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-#endif
 
 // The file names `name` may have on disk: itself, and on Windows itself with each extension.
 std::vector<std::string> candidateNames(std::string_view name, [[maybe_unused]] std::string_view pathExt) {

@@ -2,20 +2,16 @@
 
 #include <algorithm>
 
+#include "core/ascii.h"
+
 namespace zentaria {
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
-bool sameImageName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
+bool sameImageName(std::string_view a, std::string_view b) { return equalsIgnoringAsciiCase(a, b); }
 
 int countInListing(std::string_view listing, std::string_view processName) {
   int count = 0;

@@ -3,6 +3,8 @@
 #include <limits>
 #include <string>
 
+#include "core/ascii.h"
+
 namespace zentaria {
 namespace {
 
@@ -13,8 +15,6 @@ unsigned digitValue(char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A' + 10);
   return 99;
 }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -31,8 +31,8 @@ Result<std::int64_t> parseIntLiteral(std::string_view text) {
   unsigned base = 10;
   // Whether an underscore may come next: right after a prefix or a digit.
   bool underscoreAllowed = false;
-  if (s.size() >= 2 && s[0] == '0' && (lower(s[1]) == 'x' || lower(s[1]) == 'b' || lower(s[1]) == 'o')) {
-    base = lower(s[1]) == 'x' ? 16 : lower(s[1]) == 'b' ? 2 : 8;
+  if (s.size() >= 2 && s[0] == '0' && (lowerAscii(s[1]) == 'x' || lowerAscii(s[1]) == 'b' || lowerAscii(s[1]) == 'o')) {
+    base = lowerAscii(s[1]) == 'x' ? 16 : lowerAscii(s[1]) == 'b' ? 2 : 8;
     s.remove_prefix(2);
     underscoreAllowed = true;
   } else if (s.size() >= 2 && s[0] == '0') {

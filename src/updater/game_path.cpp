@@ -4,18 +4,10 @@
 #include <array>
 #include <vector>
 
+#include "core/ascii.h"
+
 namespace zentaria {
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // Whether `segment`, before its first '.', is a name Windows gives to a device.
 bool isDeviceName(std::string_view segment) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "core/ascii.h"
+
 namespace zentaria {
 namespace {
 
@@ -28,7 +30,7 @@ std::string foldKey(std::string_view key) {
       folded.push_back('k');
       i += 2;
     } else {
-      folded.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+      folded.push_back(lowerAscii(c));
     }
   }
   return folded;

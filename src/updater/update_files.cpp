@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ascii.h"
 #include "core/native_path.h"
 #include "settings/launcher_settings.h"
 #include "updater/download.h"
@@ -36,11 +37,6 @@ class ManifestSink final : public ResponseSink {
   }
   bool complete() const override { return decoder.done(); }
 };
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 Result<FileList> fetchFileList(HttpClient& client, const ManifestLimits& limits) {
   const auto url = getServerFileListURL();
@@ -95,7 +91,7 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     statusLabel.setText("İndiriliyor: " + entry.Name);
     const auto digest = downloadFile(client, entry.URL, *path);
     if (!digest) return failed(digest.error().message);
-    if (!entry.SHA256.empty() && !equalIgnoringCase(*digest, entry.SHA256)) {
+    if (!entry.SHA256.empty() && !equalsIgnoringAsciiCase(*digest, entry.SHA256)) {
       std::error_code ignored;
       std::filesystem::remove(nativePath(*path), ignored);
       return failed("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: " + entry.Path);

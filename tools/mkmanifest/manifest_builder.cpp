@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/ascii.h"
 #include "updater/file_digest.h"
 #include "updater/game_path.h"
 
@@ -24,8 +25,7 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
 }
 
 Status checkBaseURL(const std::string& url) {
-  std::string lower = url.substr(0, 8);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = lowerAscii(std::string_view(url).substr(0, 8));
   const std::size_t scheme = lower.starts_with("https://") ? 8 : lower.starts_with("http://") ? 7 : 0;
   if (scheme == 0 || url.size() == scheme || url[scheme] == '/') {
     return fail("base URL \"" + url + "\" is not an http or https address with a host");
