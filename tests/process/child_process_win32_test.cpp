@@ -42,7 +42,9 @@ TEST(ChildProcessWindows, InheritsNothingButItsStandardStreams) {
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const std::string value = std::to_string(reinterpret_cast<std::uintptr_t>(file));
-  EXPECT_EQ(runAndCapture(test::fakeGameProgram().string(), {"--print-handles", value}).value_or("cannot run"), "");
+  const auto report = runAndCapture(test::fakeGameProgram().string(), {"--print-handles", value});
+  ASSERT_TRUE(report.has_value()) << report.error().message;
+  EXPECT_EQ(report->find("held.dat"), std::string::npos) << *report;
   CloseHandle(file);
 }
 

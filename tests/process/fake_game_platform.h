@@ -18,7 +18,7 @@ std::string ownPath();
 
 // What the process holds besides its standard streams, one line each: on POSIX systems every open
 // descriptor above 2 and where it leads; on Windows those of `candidates` (handle values in
-// decimal, which an inherited handle keeps) that are open handles.
+// decimal, which an inherited handle keeps) that are open handles of files, with the file's path.
 std::vector<std::string> inheritedHandles(const std::vector<std::string>& candidates);
 
 // Makes standard output write its bytes as given (Windows would put a CR before each LF).

@@ -46,9 +46,14 @@ std::string ownPath() {
 std::vector<std::string> inheritedHandles(const std::vector<std::string>& candidates) {
   std::vector<std::string> open;
   for (const std::string& candidate : candidates) {
-    DWORD flags = 0;
-    const auto value = static_cast<std::uintptr_t>(std::strtoull(candidate.c_str(), nullptr, 10));
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0) open.push_back(candidate);
+    // The value alone proves nothing (a handle of the process's own may have it): a handle that
+    // is inherited leads to the same file.
+    const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(candidate.c_str(), nullptr, 10)));
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = GetFileType(handle) == FILE_TYPE_DISK
+                             ? GetFinalPathNameByHandleW(handle, path, static_cast<DWORD>(std::size(path)), 0)
+                             : 0;
+    if (length > 0 && length < std::size(path)) open.push_back(candidate + " -> " + toUtf8(std::wstring_view(path, length)));
   }
   return open;
 }
