@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!segment.empty() && segment != "." && segment != "..") names = windowsCanHold(segment);
     start = end + 1;
   }
-  const fs::path root("/made-up/game");
+  // A root whose name no accepted path can spell ('|' is refused), so that a path that climbs out
+  // cannot come back into it by name and pass for one that stayed inside.
+  const fs::path root("/made-up/ga|me");
   const std::string inside = (root / slashed).lexically_normal().generic_string();
   const bool staysInside = inside == root.generic_string() || inside.starts_with(root.generic_string() + "/");
   if (accepted.has_value() != (names && staysInside)) std::abort();
