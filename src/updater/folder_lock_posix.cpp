@@ -24,12 +24,20 @@ std::unexpected<Error> lockFailure(const std::string& folder, int error) {
   return fail("lock " + folder + ": " + std::generic_category().message(error));
 }
 
-// The folder opened for its lock, close-on-exec so that no child keeps it, or the reason it
-// cannot be.
-Result<int> openFolder(const std::string& folder) {
+// `folder` opened close-on-exec, so that no child keeps it, and locked with flock `operation`:
+// the descriptor that holds the lock, or -1 when another holder has it (LOCK_NB).
+Result<int> lockFolder(const std::string& folder, int operation) {
   const int descriptor = ::open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return lockFailure(folder, errno);
-  return descriptor;
+  int result = 0;
+  do {
+    result = ::flock(descriptor, operation);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return descriptor;
+  const int error = errno;
+  ::close(descriptor);
+  if (error == EWOULDBLOCK) return -1;
+  return lockFailure(folder, error);
 }
 
 }  // namespace
@@ -40,28 +48,16 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept = default;
 FolderLock::~FolderLock() = default;
 
 Result<std::optional<FolderLock>> FolderLock::tryTake(const std::string& folder) {
-  const auto descriptor = openFolder(folder);
+  const auto descriptor = lockFolder(folder, LOCK_EX | LOCK_NB);
   if (!descriptor) return std::unexpected(descriptor.error());
-  auto handle = std::make_unique<Handle>(*descriptor);
-  int result = 0;
-  do {
-    result = ::flock(handle->descriptor, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return std::optional<FolderLock>(FolderLock(std::move(handle)));
-  if (errno == EWOULDBLOCK) return std::optional<FolderLock>();
-  return lockFailure(folder, errno);
+  if (*descriptor < 0) return std::optional<FolderLock>();
+  return std::optional<FolderLock>(FolderLock(std::make_unique<Handle>(*descriptor)));
 }
 
 Result<FolderLock> FolderLock::take(const std::string& folder) {
-  const auto descriptor = openFolder(folder);
+  const auto descriptor = lockFolder(folder, LOCK_EX);
   if (!descriptor) return std::unexpected(descriptor.error());
-  auto handle = std::make_unique<Handle>(*descriptor);
-  int result = 0;
-  do {
-    result = ::flock(handle->descriptor, LOCK_EX);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return lockFailure(folder, errno);
-  return FolderLock(std::move(handle));
+  return FolderLock(std::make_unique<Handle>(*descriptor));
 }
 
 }  // namespace zentaria

@@ -46,14 +46,20 @@ Result<HANDLE> openMutex(const std::string& folder) {
   return mutex;
 }
 
-// Waits up to `milliseconds` for `mutex`: whether it was taken. A mutex left by a holder that
-// ended without releasing it is taken too.
-Result<bool> wait(const std::string& folder, HANDLE mutex, DWORD milliseconds) {
-  switch (WaitForSingleObject(mutex, milliseconds)) {
+// The mutex for `folder`, waited for up to `milliseconds` and held; null when another holder
+// kept it that long. A mutex left by a holder that ended without releasing it is taken too.
+Result<HANDLE> takeMutex(const std::string& folder, DWORD milliseconds) {
+  const auto mutex = openMutex(folder);
+  if (!mutex) return std::unexpected(mutex.error());
+  switch (WaitForSingleObject(*mutex, milliseconds)) {
     case WAIT_OBJECT_0:
-    case WAIT_ABANDONED: return true;
-    case WAIT_TIMEOUT: return false;
-    default: return lockFailure(folder, GetLastError());
+    case WAIT_ABANDONED: return *mutex;
+    case WAIT_TIMEOUT: CloseHandle(*mutex); return nullptr;
+    default: {
+      const DWORD error = GetLastError();
+      CloseHandle(*mutex);
+      return lockFailure(folder, error);
+    }
   }
 }
 
@@ -65,25 +71,15 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept = default;
 FolderLock::~FolderLock() = default;
 
 Result<std::optional<FolderLock>> FolderLock::tryTake(const std::string& folder) {
-  const auto mutex = openMutex(folder);
+  const auto mutex = takeMutex(folder, 0);
   if (!mutex) return std::unexpected(mutex.error());
-  const auto taken = wait(folder, *mutex, 0);
-  if (!taken || !*taken) {
-    CloseHandle(*mutex);
-    if (!taken) return std::unexpected(taken.error());
-    return std::optional<FolderLock>();
-  }
+  if (*mutex == nullptr) return std::optional<FolderLock>();
   return std::optional<FolderLock>(FolderLock(std::make_unique<Handle>(*mutex)));
 }
 
 Result<FolderLock> FolderLock::take(const std::string& folder) {
-  const auto mutex = openMutex(folder);
+  const auto mutex = takeMutex(folder, INFINITE);
   if (!mutex) return std::unexpected(mutex.error());
-  const auto taken = wait(folder, *mutex, INFINITE);
-  if (!taken) {
-    CloseHandle(*mutex);
-    return std::unexpected(taken.error());
-  }
   return FolderLock(std::make_unique<Handle>(*mutex));
 }
 

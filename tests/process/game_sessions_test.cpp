@@ -129,8 +129,10 @@ TEST_F(SessionsTest, AFailedStartTakesOutItsOwnGameOnly) {
   std::promise<void> secondRecorded;
   std::shared_future<void> second = secondRecorded.get_future().share();
   std::atomic<int> starts{0};
+  std::function<void()> firstWatcher;  // kept, so that the test can wait for the untracked game itself
   const auto starter = [&](std::function<void()> watch) -> std::thread {
     if (++starts == 1) {
+      firstWatcher = std::move(watch);
       firstWaiting.set_value();
       second.wait();
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
@@ -155,9 +157,11 @@ TEST_F(SessionsTest, AFailedStartTakesOutItsOwnGameOnly) {
   release("second");
   EXPECT_TRUE(lastEnded.waitFor(1, 10s));  // the entry left was the second game's own
   EXPECT_TRUE(sessions.running().empty());
-  // The untracked game has no watcher to wait for it: the test waits for its end itself, so that
-  // no game of this test outlives it.
-  for (int i = 0; i < 1000 && countGameProcesses("Zentar.exe").value_or(0) > 0; ++i) std::this_thread::sleep_for(10ms);
+  // The watcher that never started, run here: it waits for the untracked game's end (so that no
+  // game of this test outlives it) and, finding no entry of its own, erases nothing and calls
+  // nobody back.
+  firstWatcher();
+  EXPECT_EQ(lastEnded.count(), 1);
   EXPECT_EQ(countGameProcesses("Zentar.exe").value_or(-1), 0);
 }
 
