@@ -16,7 +16,7 @@ class FileWriter {
   // Creates or truncates the file at `path` (see nativePath). Fails with "open PATH: reason"
   // ("Is a directory" for a folder), and with "open PATH: not a regular file" for a pipe, a
   // socket or a device, without blocking and without opening it.
-  static Result<FileWriter> create(const std::string& path);
+  [[nodiscard]] static Result<FileWriter> create(const std::string& path);
 
   FileWriter(FileWriter&& other) noexcept;
   FileWriter& operator=(FileWriter&& other) noexcept;
@@ -25,10 +25,10 @@ class FileWriter {
   ~FileWriter();
 
   // Writes every byte of `bytes`. Fails with "write PATH: reason".
-  Status write(std::string_view bytes);
+  [[nodiscard]] Status write(std::string_view bytes);
 
   // Closes the file, reporting a failure the system gives only then ("close PATH: reason").
-  Status close();
+  [[nodiscard]] Status close();
 
  private:
   FileWriter(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}

@@ -25,7 +25,7 @@ class GameGuard {
   // The start-up check, run once on the status task's thread before the login server is probed.
   // Success leaves the report settings (reportSettings()). A failure's message ends with the line
   // "Launcher kapatılıyor."; the launcher then shows it and quits.
-  virtual Status startupCheck() = 0;
+  [[nodiscard]] virtual Status startupCheck() = 0;
 
   // Starts the monitor for the updater window, on that window's dispatch thread, and returns once
   // it has set itself up. It may write to `statusLabel` and call `quit` from any thread later. It
@@ -54,7 +54,7 @@ class GameGuard {
 // passes, and its monitor only records that it was started.
 class DefaultGameGuard final : public GameGuard {
  public:
-  Status startupCheck() override;
+  [[nodiscard]] Status startupCheck() override;
   void startMonitor(StatusSink& statusLabel, std::function<void()> quit) override;
 
   // Whether startMonitor has run. Safe from any thread.

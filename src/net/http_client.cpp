@@ -101,7 +101,7 @@ class Url {
   CURLU* handle_;
 };
 
-Result<Target> parseTarget(const std::string& url) {
+[[nodiscard]] Result<Target> parseTarget(const std::string& url) {
   Url parsed;
   if (!parsed.set(url)) return fail("unsupported URL \"" + url + "\": not an absolute http or https URL");
   Target target{parsed.get(CURLUPART_SCHEME), parsed.get(CURLUPART_HOST),
@@ -113,7 +113,7 @@ Result<Target> parseTarget(const std::string& url) {
 }
 
 // `location` resolved against `base`.
-Result<std::string> resolveLocation(const std::string& base, const std::string& location) {
+[[nodiscard]] Result<std::string> resolveLocation(const std::string& base, const std::string& location) {
   Url url;
   if (!url.set(base) || !url.set(location)) return fail("invalid redirect location \"" + location + "\"");
   return url.get(CURLUPART_URL);

@@ -33,10 +33,10 @@ class ResponseSink {
   virtual ~ResponseSink() = default;
   // Called exactly once per successful exchange, when the final response's headers are complete
   // and before any body byte. A failure ends the transfer; get() then returns that error.
-  virtual Status begin(const ResponseHead& head) = 0;
+  [[nodiscard]] virtual Status begin(const ResponseHead& head) = 0;
   // The body's bytes in order, already decoded when the server sent them gzip-encoded. A failure
   // ends the transfer; get() then returns that error.
-  virtual Status write(std::string_view bytes) = 0;
+  [[nodiscard]] virtual Status write(std::string_view bytes) = 0;
   // Asked after each write(): true once the sink needs no further byte. The client then ends the
   // transfer without reading the rest, and get() succeeds.
   virtual bool complete() const { return false; }
@@ -76,7 +76,7 @@ class HttpClient {
   // ("Failed to connect to ...", "unsupported protocol scheme \"file\"", "stopped after 10
   // requests: too many redirects", "TLS handshake timed out", ...). A failure after begin() means
   // the body broke off.
-  Status get(const std::string& url, ResponseSink& sink);
+  [[nodiscard]] Status get(const std::string& url, ResponseSink& sink);
 
   // Makes the transfer in flight, and every later one, fail at once with "transfer cancelled".
   void cancel();

@@ -3,7 +3,7 @@
 namespace zentaria {
 namespace {
 
-Result<std::uint16_t> parsePort(std::string_view text) {
+[[nodiscard]] Result<std::uint16_t> parsePort(std::string_view text) {
   std::uint32_t port = 0;
   for (const char c : text) {
     if (c < '0' || c > '9' || (port = port * 10 + static_cast<std::uint32_t>(c - '0')) > 65535) {

@@ -17,6 +17,6 @@ struct HostPort {
 // IPv6 host stands in square brackets ("[::1]:7000"), and a host with a colon outside brackets
 // ("::1:7000") is refused. The port must be a decimal number from 0 to 65535. Fails with what is
 // wrong ("missing port in address", "too many colons in address", "invalid port \"-1\"", ...).
-Result<HostPort> splitHostPort(std::string_view address);
+[[nodiscard]] Result<HostPort> splitHostPort(std::string_view address);
 
 }  // namespace zentaria

@@ -43,7 +43,7 @@ asio::error_code connectUntil(asio::io_context& io, tcp::socket& socket, const t
 
 }  // namespace
 
-Result<std::vector<tcp::endpoint>> resolveBefore(const HostPort& target, SteadyDeadline deadline) {
+[[nodiscard]] Result<std::vector<tcp::endpoint>> resolveBefore(const HostPort& target, SteadyDeadline deadline) {
   asio::error_code error;
   const asio::ip::address literal = asio::ip::make_address(target.host, error);
   if (!error) return std::vector<tcp::endpoint>{tcp::endpoint(literal, target.port)};

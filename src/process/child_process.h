@@ -28,7 +28,7 @@ class ChildProcess {
   // launcher's open files and sockets, nothing but the standard streams (the null device, or the
   // output pipe). Fails with "PROGRAM: reason" in the system's words, or findExecutable's
   // message.
-  static Result<ChildProcess> start(const std::string& program, const std::vector<std::string>& arguments,
+  [[nodiscard]] static Result<ChildProcess> start(const std::string& program, const std::vector<std::string>& arguments,
                                     const ChildOptions& options = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
@@ -39,10 +39,10 @@ class ChildProcess {
   long id() const;
 
   // Reads the captured standard output to its end (when the child closes it).
-  Result<std::string> readOutput();
+  [[nodiscard]] Result<std::string> readOutput();
 
   // Waits until the process ends; its exit status (128 + the signal for one ended by a signal).
-  Result<int> wait();
+  [[nodiscard]] Result<int> wait();
 
  private:
   struct Handles;
@@ -52,13 +52,13 @@ class ChildProcess {
 
 // Runs `program` with its console hidden, captures its standard output and waits for it. Fails
 // when it cannot be started or ends with a non-zero status ("tasklist: exit status 1").
-Result<std::string> runAndCapture(const std::string& program, const std::vector<std::string>& arguments);
+[[nodiscard]] Result<std::string> runAndCapture(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts `program` with its console hidden and does not wait for it; a thread of its own reaps
 // it when it ends. Fails as ChildProcess::start.
-Status startDetached(const std::string& program, const std::vector<std::string>& arguments);
+[[nodiscard]] Status startDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 // Runs `program` with its console hidden and waits for it; its exit status.
-Result<int> runAndWait(const std::string& program, const std::vector<std::string>& arguments);
+[[nodiscard]] Result<int> runAndWait(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace zentaria

@@ -37,7 +37,7 @@ class GameSessions {
   // Records it and starts its exit watcher. Fails with the system's message, leaving the list as
   // it was: a game whose watcher cannot start is taken out again, by its own id, whatever other
   // start recorded a game meanwhile (it keeps running, untracked).
-  Status start();
+  [[nodiscard]] Status start();
 
   // The process ids of the games in the list, in start order.
   std::vector<long> running() const;
@@ -55,6 +55,6 @@ enum class PlayResult { Started, LimitReached };
 // The play button's work: counts the running "Zentar.exe" processes, refuses at instanceLimit,
 // otherwise starts a game. Fails with the status text to show: "Oyun durumu kontrol edilemedi: "
 // or "Oyun başlatılamadı: " followed by the cause. Blocks while the listing runs.
-Result<PlayResult> play(GameSessions& sessions);
+[[nodiscard]] Result<PlayResult> play(GameSessions& sessions);
 
 }  // namespace zentaria

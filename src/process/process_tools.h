@@ -24,7 +24,7 @@ int countInListing(std::string_view listing, std::string_view processName);
 // Windows: runs tasklist with its console hidden and counts its listing; a tool that cannot be
 // started, ends with a non-zero status or prints an empty listing is an error. Elsewhere: reads
 // the process table (see process_table.h). Blocks until done; call it off the GUI thread.
-Result<int> countGameProcesses(const std::string& processName);
+[[nodiscard]] Result<int> countGameProcesses(const std::string& processName);
 
 // Force-ends every process whose image name is one of `processes`, one name after the other.
 // Windows: taskkill /F /IM NAME with its console hidden, awaited, failures ignored. Elsewhere:

@@ -68,7 +68,7 @@ std::unexpected<Error> lineError(int line, std::string_view what) {
 
 // A value opened by a backtick or by three double quotes: everything up to the last closing
 // quote, as written, continued over the following lines (joined by line feeds) until one holds it.
-Result<std::string> readRawValue(std::string_view quote, std::string_view afterOpening, LineReader& lines) {
+[[nodiscard]] Result<std::string> readRawValue(std::string_view quote, std::string_view afterOpening, LineReader& lines) {
   const int openedOn = lines.number();
   if (const std::size_t close = afterOpening.rfind(quote); close != std::string_view::npos) {
     return std::string(afterOpening.substr(0, close));
@@ -110,7 +110,7 @@ std::string readPlainValue(std::string_view value) {
   return std::string(value);
 }
 
-Result<std::string> readValue(std::string_view text, LineReader& lines) {
+[[nodiscard]] Result<std::string> readValue(std::string_view text, LineReader& lines) {
   if (text.starts_with('`')) return readRawValue("`", text.substr(1), lines);
   if (text.starts_with("\"\"\"")) return readRawValue("\"\"\"", text.substr(3), lines);
   if (text.ends_with('\\')) return readContinuedValue(text, lines);

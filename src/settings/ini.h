@@ -36,12 +36,12 @@ class IniDocument {
 
   // Parses `bytes`. A malformed file fails with a message that names the line and the fault,
   // for example "line 3: section header without ']'".
-  static Result<IniDocument> parse(std::string_view bytes);
+  [[nodiscard]] static Result<IniDocument> parse(std::string_view bytes);
 
   // The value of `key` in `section`, references resolved; empty when the section or the key is
   // missing (the "DEFAULT" section is consulted only for references). Fails only when resolving
   // the references would exceed `maxResolvedValueSize`.
-  Result<std::string> value(std::string_view section, std::string_view key) const;
+  [[nodiscard]] Result<std::string> value(std::string_view section, std::string_view key) const;
 
  private:
   struct Entry {
@@ -57,6 +57,6 @@ class IniDocument {
 
 // Reads the whole file at `path` and parses it. Fails with what went wrong: the file could not be
 // opened or read ("open launcher.ini: No such file or directory") or is malformed (as parse).
-Result<IniDocument> readIniFile(const std::string& path);
+[[nodiscard]] Result<IniDocument> readIniFile(const std::string& path);
 
 }  // namespace zentaria

@@ -13,6 +13,6 @@ namespace zentaria {
 // and the first digit. So "010" is 8, "0X50" is 80 and "7_000" is 7000, while "080", "7__000",
 // "_7000", "7000_" and "0x" fail. Values outside the signed 64-bit range fail; nothing else is
 // range-checked. No blanks are allowed anywhere.
-Result<std::int64_t> parseIntLiteral(std::string_view text);
+[[nodiscard]] Result<std::int64_t> parseIntLiteral(std::string_view text);
 
 }  // namespace zentaria

@@ -19,16 +19,16 @@ struct ServerAddress {
 // every call. Fails with "launcher.ini okunamadı: " and the reader's message when the file cannot
 // be read or parsed, and with "IP_0 veya Port_0 bulunamadı" when IP_0 is empty or Port_0 is not an
 // integer literal. Safe to call from any thread.
-Result<ServerAddress> readServerConfig(const std::string& filePath);
+[[nodiscard]] Result<ServerAddress> readServerConfig(const std::string& filePath);
 
 // The manifest address: BaseURL of section Server in the INI file at `filePath`, with
 // "/filelist.json" appended as written (a trailing slash in BaseURL is kept). Fails with
 // "launcher.ini okunamadı: " and the reader's message, or with
 // "launcher.ini içinde [Server] BaseURL bulunamadı" when BaseURL is empty. Reads the file anew on
 // every call. Safe to call from any thread.
-Result<std::string> getServerFileListURL(const std::string& filePath);
+[[nodiscard]] Result<std::string> getServerFileListURL(const std::string& filePath);
 
 // The same for "launcher.ini" in the working directory.
-Result<std::string> getServerFileListURL();
+[[nodiscard]] Result<std::string> getServerFileListURL();
 
 }  // namespace zentaria

@@ -41,7 +41,7 @@ class DownloadSink final : public ResponseSink {
   }
 
   // The outcome once the transfer has ended with `transfer`.
-  Result<std::string> finish(Status transfer) {
+  [[nodiscard]] Result<std::string> finish(Status transfer) {
     if (!transfer) {
       if (failedHere_) return std::unexpected(std::move(transfer.error()));
       return fail((begun_ ? "yazma hatası: " : "indirme hatası: ") + transfer.error().message);
@@ -53,7 +53,7 @@ class DownloadSink final : public ResponseSink {
   }
 
  private:
-  Status ownFailure(std::string message) {
+  [[nodiscard]] Status ownFailure(std::string message) {
     failedHere_ = true;
     return fail(std::move(message));
   }

@@ -23,9 +23,9 @@ class FolderLock {
   // Takes the lock on `folder` if it is free. Empty when another holder has it. Fails with
   // "lock FOLDER: reason" when the folder or its lock cannot be opened, or the file system does
   // not support locks.
-  static Result<std::optional<FolderLock>> tryTake(const std::string& folder);
+  [[nodiscard]] static Result<std::optional<FolderLock>> tryTake(const std::string& folder);
   // Takes the lock on `folder`, waiting for as long as another holder has it.
-  static Result<FolderLock> take(const std::string& folder);
+  [[nodiscard]] static Result<FolderLock> take(const std::string& folder);
 
   FolderLock(FolderLock&& other) noexcept;
   FolderLock& operator=(FolderLock&& other) noexcept;

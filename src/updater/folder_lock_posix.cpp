@@ -26,7 +26,7 @@ std::unexpected<Error> lockFailure(const std::string& folder, int error) {
 
 // `folder` opened close-on-exec, so that no child keeps it, and locked with flock `operation`:
 // the descriptor that holds the lock, or -1 when another holder has it (LOCK_NB).
-Result<int> lockFolder(const std::string& folder, int operation) {
+[[nodiscard]] Result<int> lockFolder(const std::string& folder, int operation) {
   const int descriptor = ::open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return lockFailure(folder, errno);
   int result = 0;

@@ -27,7 +27,7 @@ std::unexpected<Error> lockFailure(const std::string& folder, DWORD error) {
 
 // The mutex that stands for `folder`: named after the folder's volume serial number and file
 // index, which every path to the folder shares, in the namespace of every session.
-Result<HANDLE> openMutex(const std::string& folder) {
+[[nodiscard]] Result<HANDLE> openMutex(const std::string& folder) {
   const HANDLE directory = CreateFileW(nativePath(folder).c_str(), FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -48,7 +48,7 @@ Result<HANDLE> openMutex(const std::string& folder) {
 
 // The mutex for `folder`, waited for up to `milliseconds` and held; null when another holder
 // kept it that long. A mutex left by a holder that ended without releasing it is taken too.
-Result<HANDLE> takeMutex(const std::string& folder, DWORD milliseconds) {
+[[nodiscard]] Result<HANDLE> takeMutex(const std::string& folder, DWORD milliseconds) {
   const auto mutex = openMutex(folder);
   if (!mutex) return std::unexpected(mutex.error());
   switch (WaitForSingleObject(*mutex, milliseconds)) {

@@ -25,6 +25,6 @@ namespace zentaria {
 // Writing there, not at the path as given, keeps ".." from resolving through a symbolic link
 // to somewhere outside; links below the working directory are still followed for the names
 // under them.
-Result<std::string> checkGamePath(std::string_view path);
+[[nodiscard]] Result<std::string> checkGamePath(std::string_view path);
 
 }  // namespace zentaria

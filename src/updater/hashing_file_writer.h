@@ -35,7 +35,7 @@ class HashingFileWriter {
   static std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
   // Creates or truncates the file (see FileWriter::create).
-  static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
+  [[nodiscard]] static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
                                                            ThreadStarter starter = &startThread);
   // Without finish(), still writes every byte taken (a broken download leaves what arrived).
   ~HashingFileWriter();
@@ -43,11 +43,11 @@ class HashingFileWriter {
   HashingFileWriter& operator=(const HashingFileWriter&) = delete;
 
   // Takes `bytes`; fails with the first write error so far ("write PATH: reason").
-  Status write(std::string_view bytes);
+  [[nodiscard]] Status write(std::string_view bytes);
 
   // Writes what is left, closes the file and returns the digest of every byte taken; fails with
   // the first write or close error.
-  Result<std::string> finish();
+  [[nodiscard]] Result<std::string> finish();
 
   std::uint64_t size() const { return size_; }
 

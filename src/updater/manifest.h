@@ -30,7 +30,7 @@ struct ManifestLimits {
 // Fails with "filelist JSON hatası: " and the decoder's message (a token it quotes is cut to a
 // few bytes, so the message stays short), or "the manifest is too large: more than N bytes"
 // ("N entries") past `limits`. Safe to call from any thread.
-Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits = {});
+[[nodiscard]] Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits = {});
 
 // The same decoding for a body that arrives in pieces, none of which is kept once decoded: a
 // thread of the decoder's own reads each piece while write() waits for it. Only the first JSON
@@ -47,19 +47,19 @@ class FileListDecoder {
   // Decodes the next bytes of the body. Fails ("filelist JSON hatası: ...") when the body passes
   // the byte limit before its first value is complete, or when the decoder cannot start its
   // thread; the body is not to be read further then.
-  Status write(std::string_view bytes);
+  [[nodiscard]] Status write(std::string_view bytes);
 
   // Whether decoding has ended, with the first value complete or with a failure: finish() says
   // which, and later bytes would not be read.
   bool done() const;
 
   // Ends the body (when the value is not complete, decoding fails) and returns the manifest.
-  Result<FileList> finish();
+  [[nodiscard]] Result<FileList> finish();
 
   struct Channel;  // the hand-over between write() and the decoding thread; defined with them
 
  private:
-  Status start();
+  [[nodiscard]] Status start();
 
   std::unique_ptr<Channel> channel_;
   std::size_t maxBytes_;

@@ -38,7 +38,7 @@ class ManifestSink final : public ResponseSink {
   bool complete() const override { return decoder.done(); }
 };
 
-Result<FileList> fetchFileList(HttpClient& client, const ManifestLimits& limits) {
+[[nodiscard]] Result<FileList> fetchFileList(HttpClient& client, const ManifestLimits& limits) {
   const auto url = getServerFileListURL();
   if (!url) return std::unexpected(url.error());
   ManifestSink sink(limits);

@@ -29,10 +29,10 @@ namespace zentaria {
 // The manifest is decoded as it arrives and may not pass `limits` ("filelist JSON hatası: the
 // manifest is too large: ..."). Runs on the calling thread (never the GUI thread); all requests go
 // through `client`, whose cancel() stops the sync.
-Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client,
+[[nodiscard]] Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client,
                    const ManifestLimits& limits = {});
 
 // The same with a client of its own.
-Status updateFiles(ProgressSink* progress, StatusSink& statusLabel);
+[[nodiscard]] Status updateFiles(ProgressSink* progress, StatusSink& statusLabel);
 
 }  // namespace zentaria

@@ -54,7 +54,7 @@ class SessionsTest : public testing::Test {
   }
 
   // Starts a game that ends when release(`tag`) is called.
-  Status startHeld(GameSessions& sessions, const std::string& tag) {
+  [[nodiscard]] Status startHeld(GameSessions& sessions, const std::string& tag) {
     test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-" + tag));
     return sessions.start();
   }

@@ -16,12 +16,12 @@ struct RecordingResponse final : ResponseSink {
   std::optional<ResponseHead> head;
   std::string body;
 
-  Status begin(const ResponseHead& h) override {
+  [[nodiscard]] Status begin(const ResponseHead& h) override {
     ++begins;
     head = h;
     return {};
   }
-  Status write(std::string_view bytes) override {
+  [[nodiscard]] Status write(std::string_view bytes) override {
     body.append(bytes);
     return {};
   }

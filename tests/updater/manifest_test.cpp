@@ -90,7 +90,7 @@ std::vector<std::string> outcome(const Result<FileList>& list) {
 }
 
 // `body` handed to a FileListDecoder in the pieces `cuts` make of it, stopping once it is done.
-Result<FileList> decodeInPieces(std::string_view body, const std::vector<std::size_t>& cuts) {
+[[nodiscard]] Result<FileList> decodeInPieces(std::string_view body, const std::vector<std::size_t>& cuts) {
   FileListDecoder decoder;
   std::size_t from = 0;
   for (std::size_t i = 0; i <= cuts.size() && !decoder.done(); ++i) {

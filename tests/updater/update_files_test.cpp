@@ -117,7 +117,7 @@ class SyncTest : public testing::Test {
     return downloads[name];
   }
 
-  Status sync() {
+  [[nodiscard]] Status sync() {
     progress.values.clear();
     status.texts.clear();
     return updateFiles(&progress, status, client);

@@ -24,7 +24,7 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
                      [&](const std::string& pattern) { return ::fnmatch(pattern.c_str(), relative.c_str(), 0) == 0; });
 }
 
-Status checkBaseURL(const std::string& url) {
+[[nodiscard]] Status checkBaseURL(const std::string& url) {
   const std::string lower = lowerAscii(std::string_view(url).substr(0, 8));
   const std::size_t scheme = lower.starts_with("https://") ? 8 : lower.starts_with("http://") ? 7 : 0;
   if (scheme == 0 || url.size() == scheme || url[scheme] == '/') {
@@ -35,7 +35,7 @@ Status checkBaseURL(const std::string& url) {
 
 // Every regular file under `folder`, by relative path, with the empty ones apart. Directory links
 // are followed, but a link back to a folder on its own path is a loop and fails.
-Status listFiles(const ManifestOptions& options, std::vector<std::string>& files, BuiltManifest& built) {
+[[nodiscard]] Status listFiles(const ManifestOptions& options, std::vector<std::string>& files, BuiltManifest& built) {
   std::error_code error;
   std::vector<fs::path> ancestors{fs::canonical(options.folder, error)};  // canonical, by depth
   if (error) return fail("cannot read " + utf8(options.folder) + ": " + error.message());

@@ -34,7 +34,7 @@ struct BuiltManifest {
 // data/up: a symbolic link loop: ..."), a file whose path the launcher would refuse, such as a
 // name Windows cannot hold ("cannot publish data/aux.dat: ..."). Never throws. Safe to call from
 // any thread.
-Result<BuiltManifest> buildManifest(const ManifestOptions& options);
+[[nodiscard]] Result<BuiltManifest> buildManifest(const ManifestOptions& options);
 
 // `path` percent-encoded for a URL: every byte but the unreserved characters and '/'.
 std::string percentEncodePath(std::string_view path);
