@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace zentaria {
@@ -9,5 +10,12 @@ namespace zentaria {
 // relative paths against the working directory, and both '/' and '\' separating directories on
 // every platform.
 std::filesystem::path nativePath(std::string_view utf8);
+
+// `path` in UTF-8, with the system's own separators (the inverse of nativePath), for messages and
+// for handing on to the launcher's calls.
+std::string utf8Path(const std::filesystem::path& path);
+
+// `path` in UTF-8 with '/' separating directories on every platform, as manifests write paths.
+std::string genericUtf8Path(const std::filesystem::path& path);
 
 }  // namespace zentaria

@@ -6,15 +6,14 @@
 #include <string>
 
 #include "core/error.h"
-#include "updater/sinks.h"
+#include "core/sinks.h"
 
 namespace zentaria {
 
-// What the monitor needs to report a detection to its report service. Left by a successful
-// start-up check; opaque to the launcher.
-struct GuardReportSettings {
-  std::string service;
-};
+// What the monitor needs to report a detection to its report service, left by a successful
+// start-up check. Its fields are the protection module's own; the launcher only hands the record
+// from the check to the monitor, and the guard it ships with needs none.
+struct GuardReportSettings {};
 
 // The game-protection monitor's side of the launcher. A protection module plugs in here by
 // implementing this interface; the launcher calls it and knows nothing of its working.

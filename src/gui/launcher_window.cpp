@@ -9,12 +9,12 @@
 #include "gui/theme.h"
 #include "gui/updater_window.h"
 #include "gui/window_frame.h"
-#include "process/child_process.h"
+#include "process/web_browser.h"
 
 namespace zentaria::gui {
 namespace {
 
-QLabel* statusLabel(const QString& text, const char* name, const QColor& colour, bool bold, QWidget* parent) {
+QLabel* makeStatusLabel(const QString& text, const char* name, const QColor& colour, bool bold, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->setFont(theme::font(theme::textSize, bold));
@@ -41,8 +41,8 @@ LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
   auto* statusLayout = new QHBoxLayout(statusRow);
   statusLayout->setContentsMargins(0, 0, 0, 0);
   statusLayout->setSpacing(theme::spacing);
-  statusLayout->addWidget(statusLabel("Sunucu Durumu:", "statusTitle", theme::statusTitleGrey, false, statusRow));
-  serverStatusText_ = statusLabel("Kontrol ediliyor...", "serverStatusText", theme::statusTextGrey, true, statusRow);
+  statusLayout->addWidget(makeStatusLabel("Sunucu Durumu:", "statusTitle", theme::statusTitleGrey, false, statusRow));
+  serverStatusText_ = makeStatusLabel("Kontrol ediliyor...", "serverStatusText", theme::statusTextGrey, true, statusRow);
   statusLayout->addWidget(serverStatusText_);
   formLayout->addWidget(loginBtn_);
   formLayout->addWidget(siteBtn_);
@@ -63,11 +63,7 @@ void LauncherWindow::openUpdater() {
 }
 
 void LauncherWindow::openSite() {
-#ifdef _WIN32
-  (void)startDetached("rundll32", {"url.dll,FileProtocolHandler", std::string(build::siteURL)});
-#else
-  (void)startDetached("xdg-open", {std::string(build::siteURL)});
-#endif
+  (void)openInWebBrowser(std::string(build::siteURL));
 }
 
 LauncherWindow* openLauncherWindow(LauncherApp& app) {

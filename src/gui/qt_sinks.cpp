@@ -16,11 +16,11 @@ void LabelSink::setText(const std::string& text) {
 
 void ProgressBarSink::setValue(double value) {
   post([bar = bar_, value] {
-    if (bar) show(*bar, value);
+    if (bar) setBarValue(*bar, value);
   });
 }
 
-void ProgressBarSink::show(QProgressBar& bar, double value) {
+void ProgressBarSink::setBarValue(QProgressBar& bar, double value) {
   value = std::clamp(value, 0.0, 1.0);
   // floor(100 * value), with a margin for binary fractions such as 0.29, so that the text is the
   // whole percentage reached; set before the value, so that it is current when the value changes.

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QProgressBar>
 
-#include "updater/sinks.h"
+#include "core/sinks.h"
 
 namespace zentaria::gui {
 
@@ -29,7 +29,7 @@ class ProgressBarSink final : public ProgressSink {
   void setValue(double value) override;
 
   // Sets `bar` to `value` now; call on the GUI thread.
-  static void show(QProgressBar& bar, double value);
+  static void setBarValue(QProgressBar& bar, double value);
 
  private:
   QPointer<QProgressBar> bar_;

@@ -8,7 +8,7 @@
 // Qt's resource initialiser must be named outside any namespace.
 static void initialiseAssets() { Q_INIT_RESOURCE(zentaria_assets); }
 
-namespace zentaria::theme {
+namespace zentaria::gui::theme {
 namespace {
 
 QString& family() {
@@ -42,4 +42,4 @@ void setTextColour(QLabel& label, const QColor& colour) {
   label.update();
 }
 
-}  // namespace zentaria::theme
+}  // namespace zentaria::gui::theme

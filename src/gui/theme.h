@@ -5,7 +5,7 @@
 
 class QLabel;
 
-namespace zentaria::theme {
+namespace zentaria::gui::theme {
 
 // The launcher's look, in one place. Sizes are in device-independent pixels.
 inline constexpr int textSize = 14;
@@ -35,4 +35,4 @@ QFont font(int pixelSize, bool bold = false);
 // Sets a label's text colour.
 void setTextColour(QLabel& label, const QColor& colour);
 
-}  // namespace zentaria::theme
+}  // namespace zentaria::gui::theme

@@ -10,12 +10,10 @@
 #include <optional>
 
 #include "core/ascii.h"
+#include "core/environment.h"
 #include "core/inheritance.h"
+#include "net/broken_pipe.h"
 #include "net/openssl_init.h"
-
-#ifndef _WIN32
-#include <csignal>
-#endif
 
 namespace zentaria {
 namespace {
@@ -65,13 +63,8 @@ bool isFollowedRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::string_view trimHeader(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
+// A header line's part without the blanks around it, or the line ending after it.
+std::string_view trimHeader(std::string_view s) { return trim(s, " \t\r\n"); }
 
 // An absolute http or https address, taken apart.
 struct Target {
@@ -125,24 +118,21 @@ void initialiseHttp() {
   static std::once_flag once;
   std::call_once(once, [] {
     initialiseOpenSsl();
-#ifdef _WIN32
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-#else
-    // libcurl opens the file that SSLKEYLOGFILE names as it starts and writes every TLS session's
-    // secrets to it. The variable is hidden from it while it starts, and put back for the
-    // programs the launcher starts.
-    const char* keyLog = std::getenv("SSLKEYLOGFILE");
-    const std::optional<std::string> hidden = keyLog != nullptr ? std::optional<std::string>(keyLog) : std::nullopt;
-    if (hidden) ::unsetenv("SSLKEYLOGFILE");
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (hidden) ::setenv("SSLKEYLOGFILE", hidden->c_str(), 1);
+    {
+      // libcurl opens the file that SSLKEYLOGFILE names as it starts and writes every TLS
+      // session's secrets to it. The variable is hidden from it while it starts, and put back
+      // for the programs the launcher starts.
+      const ScopedEnvironmentVariable hidden("SSLKEYLOGFILE", std::nullopt);
+      curl_global_init(CURL_GLOBAL_DEFAULT);
+    }
     // A peer that closes while a request is written must fail that request, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    ignoreBrokenPipeSignal();
   });
 }
 
-struct HttpClient::Transfer {
+// Everything the client keeps between requests (its options, its proxy rules, the libcurl handle
+// and its connection cache) and the state of the request in flight.
+struct HttpClient::State {
   HttpClientOptions options;
   ProxyEnvironment proxies;
   CURL* curl = nullptr;
@@ -194,7 +184,7 @@ struct HttpClient::Transfer {
   // kept for get() and the transfer ends.
   template <class Body>
   static std::size_t guarded(void* user, Body&& body) noexcept {
-    auto& self = *static_cast<Transfer*>(user);
+    auto& self = *static_cast<State*>(user);
     try {
       return body(self);
     } catch (const std::exception& e) {
@@ -206,11 +196,11 @@ struct HttpClient::Transfer {
   }
 
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    return guarded(user, [=](Transfer& self) { return self.header(std::string_view(data, size * count)); });
+    return guarded(user, [=](State& self) { return self.header(std::string_view(data, size * count)); });
   }
 
   static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-    return guarded(user, [=](Transfer& self) { return self.body(std::string_view(data, size * count)); });
+    return guarded(user, [=](State& self) { return self.body(std::string_view(data, size * count)); });
   }
 
   std::size_t header(std::string_view data) {
@@ -262,7 +252,7 @@ struct HttpClient::Transfer {
   }
 
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto& self = *static_cast<Transfer*>(user);
+    auto& self = *static_cast<State*>(user);
     if (self.cancelled.load(std::memory_order_relaxed)) return 1;
     if (self.handshakeStartedAt && Clock::now() - *self.handshakeStartedAt > self.options.tlsHandshakeTimeout) {
       self.handshakeTimedOut = true;
@@ -274,7 +264,7 @@ struct HttpClient::Transfer {
   // Times each TLS handshake on its own: the connect timeout covers it only together with the
   // name lookup and the TCP connection.
   static void onTlsEvent(const SSL* ssl, int where, int) {
-    auto* self = static_cast<Transfer*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    auto* self = static_cast<State*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
     if (self == nullptr) return;
     if ((where & SSL_CB_HANDSHAKE_START) != 0) self->handshakeStartedAt = Clock::now();
     if ((where & SSL_CB_HANDSHAKE_DONE) != 0) self->handshakeStartedAt.reset();
@@ -291,9 +281,9 @@ struct HttpClient::Transfer {
 HttpClient::HttpClient(HttpClientOptions options) : HttpClient(std::move(options), ProxyEnvironment()) {}
 
 HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies)
-    : transfer_(std::make_unique<Transfer>()) {
+    : state_(std::make_unique<State>()) {
   initialiseHttp();
-  Transfer& t = *transfer_;
+  State& t = *state_;
   t.options = std::move(options);
   t.proxies = std::move(proxies);
   t.curl = curl_easy_init();
@@ -309,32 +299,32 @@ HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies)
   if (!t.options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, t.options.caFile.c_str());
   for (const std::string& entry : t.options.resolve) t.resolve = curl_slist_append(t.resolve, entry.c_str());
   if (t.resolve != nullptr) curl_easy_setopt(c, CURLOPT_RESOLVE, t.resolve);
-  curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onTlsContext);
+  curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &State::onTlsContext);
   curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &t);
   // Proxies come from ProxyEnvironment alone: an explicit (possibly empty) proxy and an empty
   // exemption list keep curl from reading the environment itself.
   curl_easy_setopt(c, CURLOPT_NOPROXY, "");
   curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, bufferSize);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &State::onHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &State::onBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocket);
+  curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &State::onSocket);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &State::onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 }
 
 HttpClient::~HttpClient() {
-  curl_easy_cleanup(transfer_->curl);
-  curl_slist_free_all(transfer_->resolve);
+  curl_easy_cleanup(state_->curl);
+  curl_slist_free_all(state_->resolve);
 }
 
-void HttpClient::cancel() { transfer_->cancelled.store(true, std::memory_order_relaxed); }
+void HttpClient::cancel() { state_->cancelled.store(true, std::memory_order_relaxed); }
 
 Status HttpClient::get(const std::string& url, ResponseSink& sink) {
-  Transfer& t = *transfer_;
+  State& t = *state_;
   if (t.curl == nullptr) return fail("cannot start an HTTP transfer");
   std::string current = url;
   for (int request = 1;; ++request) {

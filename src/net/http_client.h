@@ -82,8 +82,8 @@ class HttpClient {
   void cancel();
 
  private:
-  struct Transfer;
-  std::unique_ptr<Transfer> transfer_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace zentaria

@@ -4,19 +4,13 @@
 #include <asio/ip/network_v4.hpp>
 #include <asio/ip/network_v6.hpp>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 
 #include "core/ascii.h"
+#include "core/environment.h"
 
 namespace zentaria {
 namespace {
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::string_view withoutBrackets(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
@@ -115,10 +109,7 @@ bool inNetwork(const asio::ip::address& address, const std::string& network) {
 }  // namespace
 
 ProxyEnvironment::ProxyEnvironment()
-    : ProxyEnvironment([](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        return value == nullptr ? std::nullopt : std::optional<std::string>(value);
-      }) {}
+    : ProxyEnvironment(&environmentVariable) {}
 
 ProxyEnvironment::ProxyEnvironment(const Lookup& lookup)
     : httpProxy_(firstSet(lookup, "HTTP_PROXY", "http_proxy")),
@@ -127,7 +118,7 @@ ProxyEnvironment::ProxyEnvironment(const Lookup& lookup)
   std::string_view list = noProxy;
   while (!list.empty()) {
     const std::size_t comma = list.find(',');
-    std::string_view entry = trimBlanks(list.substr(0, comma));
+    std::string_view entry = trim(list.substr(0, comma));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     if (entry.empty()) continue;
     if (entry == "*") {

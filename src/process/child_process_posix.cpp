@@ -5,20 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
+#include "core/system_message.h"
 #include "process/child_process.h"
 #include "process/executable_lookup.h"
 
 extern char** environ;
 
 namespace zentaria {
-namespace {
-
-std::string systemMessage(int error) { return std::generic_category().message(error); }
-
-}  // namespace
 
 struct ChildProcess::Handles {
   pid_t pid = -1;

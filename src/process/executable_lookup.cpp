@@ -1,26 +1,15 @@
 #include "process/executable_lookup.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
-#include "core/ascii.h"
+#include "core/environment.h"
 #include "core/native_path.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "process/executable_lookup_rules.h"
 
 namespace zentaria {
-namespace {
 
-namespace fs = std::filesystem;
-
-#ifdef _WIN32
-constexpr char listSeparator = ';';
-#else
-constexpr char listSeparator = ':';
-#endif
+namespace lookup {
 
 std::vector<std::string_view> split(std::string_view list, char separator) {
   std::vector<std::string_view> parts;
@@ -33,69 +22,19 @@ std::vector<std::string_view> split(std::string_view list, char separator) {
   return parts;
 }
 
-// The file names `name` may have on disk: itself, and on Windows itself with each extension.
-std::vector<std::string> candidateNames(std::string_view name, [[maybe_unused]] std::string_view pathExt) {
-  std::vector<std::string> names;
-#ifdef _WIN32
-  if (pathExt.empty()) pathExt = ".COM;.EXE;.BAT;.CMD";
-  const std::string lowerName = lowerAscii(name);
-  bool hasListedExtension = false;
-  std::vector<std::string> withExtensions;
-  for (std::string_view extension : split(pathExt, ';')) {
-    if (extension.empty()) continue;
-    if (lowerName.ends_with(lowerAscii(extension))) hasListedExtension = true;
-    withExtensions.push_back(std::string(name) + std::string(extension));
-  }
-  if (hasListedExtension) names.emplace_back(name);
-  names.insert(names.end(), withExtensions.begin(), withExtensions.end());
-#else
-  names.emplace_back(name);
-#endif
-  return names;
-}
-
-bool isProgram(const fs::path& candidate) {
-  std::error_code error;
-  if (!fs::is_regular_file(candidate, error)) return false;
-#ifdef _WIN32
-  return true;
-#else
-  return ::access(candidate.c_str(), X_OK) == 0;
-#endif
-}
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-// The variable's value in UTF-8; empty when it is not set. On Windows it is read in UTF-16, as the
-// narrow environment holds the ANSI code page's approximation of folders with other letters.
-std::string environmentVariable(const char* name) {
-#ifdef _WIN32
-  const std::wstring wideName(name, name + std::char_traits<char>::length(name));
-  const wchar_t* value = _wgetenv(wideName.c_str());
-  return value != nullptr ? utf8(fs::path(value)) : std::string();
-#else
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : std::string();
-#endif
-}
-
-}  // namespace
+}  // namespace lookup
 
 Result<std::string> findExecutable(std::string_view name, std::string_view pathList, std::string_view pathExt) {
-  const std::vector<std::string> names = candidateNames(name, pathExt);
-  for (std::string_view entry : split(pathList, listSeparator)) {
-#ifdef _WIN32
-    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
-#endif
+  namespace fs = std::filesystem;
+  const std::vector<std::string> names = lookup::candidateNames(name, pathExt);
+  for (std::string_view entry : lookup::split(pathList, lookup::pathListSeparator)) {
+    entry = lookup::unquotedEntry(entry);
     if (entry.empty()) continue;
     const fs::path directory = nativePath(entry);
     if (!directory.is_absolute()) continue;
     for (const std::string& candidate : names) {
       const fs::path program = directory / nativePath(candidate);
-      if (isProgram(program)) return utf8(program);
+      if (lookup::isProgram(program)) return utf8Path(program);
     }
   }
 
@@ -103,7 +42,7 @@ Result<std::string> findExecutable(std::string_view name, std::string_view pathL
   std::error_code error;
   const fs::path workingDirectory = fs::current_path(error);
   for (const std::string& candidate : names) {
-    if (!error && isProgram(workingDirectory / nativePath(candidate))) {
+    if (!error && lookup::isProgram(workingDirectory / nativePath(candidate))) {
       message += " (the program of that name in the working directory is never run)";
       break;
     }
@@ -112,7 +51,7 @@ Result<std::string> findExecutable(std::string_view name, std::string_view pathL
 }
 
 Result<std::string> findExecutable(std::string_view name) {
-  return findExecutable(name, environmentVariable("PATH"), environmentVariable("PATHEXT"));
+  return findExecutable(name, environmentVariable("PATH").value_or(""), environmentVariable("PATHEXT").value_or(""));
 }
 
 Result<std::string> programPath(const std::string& program) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/ascii.h"
 #include "core/read_file.h"
 
 namespace zentaria {
@@ -11,19 +12,8 @@ namespace {
 constexpr std::string_view defaultSection = "DEFAULT";
 constexpr int maxReferenceRounds = 99;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trimLeft(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view trimRight(std::string_view s) {
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view trim(std::string_view s) { return trimRight(trimLeft(s)); }
+// What the format counts as blank around keys, values and continuation lines.
+constexpr std::string_view blanks = " \t\r\v\f";
 
 std::string_view skipByteOrderMark(std::string_view text) {
   for (std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFE\xFF"),
@@ -88,7 +78,7 @@ std::unexpected<Error> lineError(int line, std::string_view what) {
 std::string readContinuedValue(std::string_view first, LineReader& lines) {
   std::string value(first.substr(0, first.size() - 1));
   while (const auto line = lines.next()) {
-    const std::string_view part = trim(*line);
+    const std::string_view part = trim(*line, blanks);
     if (part.empty()) break;
     value.append(part);
     if (!value.ends_with('\\')) break;
@@ -101,7 +91,7 @@ std::string readContinuedValue(std::string_view first, LineReader& lines) {
 // that quote occurs nowhere else in the value.
 std::string readPlainValue(std::string_view value) {
   if (const std::size_t comment = value.find_first_of("#;"); comment != std::string_view::npos) {
-    value = trimRight(value.substr(0, comment));
+    value = trimRight(value.substr(0, comment), blanks);
   }
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front() &&
       std::count(value.begin(), value.end(), value.front()) == 2) {
@@ -166,7 +156,7 @@ Result<IniDocument> IniDocument::parse(std::string_view bytes) {
   LineReader lines(skipByteOrderMark(bytes));
 
   while (const auto rawLine = lines.next()) {
-    const std::string_view line = trimLeft(*rawLine);
+    const std::string_view line = trimLeft(*rawLine, blanks);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
 
     if (line.front() == '[') {
@@ -181,11 +171,11 @@ Result<IniDocument> IniDocument::parse(std::string_view bytes) {
     if (separator == std::string_view::npos) {
       return lineError(lines.number(), "neither '=' nor ':' in a line that is not a section header or a comment");
     }
-    const std::string_view key = trimRight(line.substr(0, separator));
+    const std::string_view key = trimRight(line.substr(0, separator), blanks);
     if (key.empty()) return lineError(lines.number(), std::string("no key before '") + line[separator] + "'");
 
     const int keyLine = lines.number();
-    auto value = readValue(trim(line.substr(separator + 1)), lines);
+    auto value = readValue(trim(line.substr(separator + 1), blanks), lines);
     if (!value) return std::unexpected(std::move(value.error()));
     (*section)[std::string(key)] = Entry{std::move(*value), keyLine};
   }

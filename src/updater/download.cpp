@@ -10,11 +10,6 @@
 namespace zentaria {
 namespace {
 
-std::string utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // Writes a 200 answer's body to the file, hashing it on the way; refuses any other answer
 // before the file system is touched.
 class DownloadSink final : public ResponseSink {
@@ -27,7 +22,7 @@ class DownloadSink final : public ResponseSink {
 
     const std::filesystem::path parent = nativePath(path_).parent_path();
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
-      return ownFailure("klasör oluşturulamadı: mkdir " + utf8(parent) + ": " + error.message());
+      return ownFailure("klasör oluşturulamadı: mkdir " + utf8Path(parent) + ": " + error.message());
     }
     auto file = HashingFileWriter::create(path_);
     if (!file) return ownFailure("dosya oluşturulamadı: " + file.error().message);

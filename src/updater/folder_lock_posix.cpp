@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "core/native_path.h"
+#include "core/system_message.h"
 #include "updater/folder_lock.h"
 
 namespace zentaria {
@@ -21,7 +21,7 @@ struct FolderLock::Handle {
 namespace {
 
 std::unexpected<Error> lockFailure(const std::string& folder, int error) {
-  return fail("lock " + folder + ": " + std::generic_category().message(error));
+  return fail("lock " + folder + ": " + systemMessage(error));
 }
 
 // `folder` opened close-on-exec, so that no child keeps it, and locked with flock `operation`:

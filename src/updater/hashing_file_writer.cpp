@@ -5,7 +5,7 @@
 namespace zentaria {
 
 Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(const std::string& path, ThreadStarter starter) {
-  auto file = FileWriter::create(path);
+  auto file = OpenFile::create(path);
   if (!file) return std::unexpected(file.error());
   return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(*file), starter));
 }

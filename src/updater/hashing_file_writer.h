@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/file_writer.h"
+#include "core/open_file.h"
 #include "updater/sha256.h"
 
 namespace zentaria {
@@ -34,7 +34,7 @@ class HashingFileWriter {
   using ThreadStarter = std::thread (*)(std::function<void()> work);
   static std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
-  // Creates or truncates the file (see FileWriter::create).
+  // Creates or truncates the file (see OpenFile::create).
   [[nodiscard]] static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
                                                            ThreadStarter starter = &startThread);
   // Without finish(), still writes every byte taken (a broken download leaves what arrived).
@@ -52,7 +52,7 @@ class HashingFileWriter {
   std::uint64_t size() const { return size_; }
 
  private:
-  HashingFileWriter(FileWriter file, ThreadStarter starter) : file_(std::move(file)), starter_(starter) {}
+  HashingFileWriter(OpenFile file, ThreadStarter starter) : file_(std::move(file)), starter_(starter) {}
 
   void drain();  // writes and hashes every byte taken; stops the worker
   void handOver(std::vector<char> block);  // to the worker, waiting while too many are in flight
@@ -60,7 +60,7 @@ class HashingFileWriter {
   void work();
   std::optional<Error> firstError();
 
-  FileWriter file_;
+  OpenFile file_;
   ThreadStarter starter_;
   bool workerFailed_ = false;  // no worker could be started: blocks are written where they arrive
   Sha256 digest_;

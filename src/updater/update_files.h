@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "net/http_client.h"
 #include "updater/manifest.h"
-#include "updater/sinks.h"
+#include "core/sinks.h"
 
 namespace zentaria {
 

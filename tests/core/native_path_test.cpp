@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/file_writer.h"
+#include "core/open_file.h"
 #include "core/read_file.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
@@ -20,7 +20,7 @@ TEST(NativePath, EitherSeparatorAndNonAsciiNamesReachTheSameFile) {
   const test::WorkingDirectory cwd(game.path());
   std::filesystem::create_directories(nativePath("veri/çğıİöşü"));
 
-  auto writer = FileWriter::create("veri\\çğıİöşü\\harita dosyası.pak");
+  auto writer = OpenFile::create("veri\\çğıİöşü\\harita dosyası.pak");
   ASSERT_TRUE(writer.has_value()) << writer.error().message;
   ASSERT_TRUE(writer->write("bytes\r\nkept as written").has_value());
   ASSERT_TRUE(writer->close().has_value());

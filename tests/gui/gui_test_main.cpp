@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
-  zentaria::theme::install();
+  zentaria::gui::theme::install();
   return RUN_ALL_TESTS();
 }

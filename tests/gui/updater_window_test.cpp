@@ -12,6 +12,7 @@
 #include <signal.h>
 
 #include "../process/fake_games.h"
+#include "core/environment.h"
 #include "gui_testing.h"
 #include "process/child_process.h"
 #include "support/http_server.h"
@@ -40,7 +41,7 @@ TEST(ProgressBarText, ShowsTheWholePercentageRoundedDown) {
     const char* text;
   } cases[] = {{0, "0%"}, {1.0 / 3, "33%"}, {2.0 / 3, "66%"}, {0.29, "29%"}, {0.999, "99%"}, {1, "100%"}};
   for (const auto& c : cases) {
-    gui::ProgressBarSink::show(bar, c.value);
+    gui::ProgressBarSink::setBarValue(bar, c.value);
     EXPECT_EQ(bar.text(), c.text) << c.value;
   }
 }
@@ -266,7 +267,7 @@ TEST_F(UpdaterWindowTest, MissingGameShowsTheStartFailure) {
 }
 
 TEST_F(UpdaterWindowTest, TwoRunningGamesRefuseAThird) {
-  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-outside"));
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-outside"));
   std::vector<ChildProcess> running;
   for (const char* where : {"one/Zentar.exe", "two/ZENTAR.EXE"}) {
     running.push_back(std::move(*ChildProcess::start(test::installFakeGame(game.path(), where), {})));
@@ -295,7 +296,7 @@ TEST_F(UpdaterWindowTest, QuitsWhenTheSecondStartedGameEnds) {
   UpdaterWindow& w = open();
   w.playButton()->setEnabled(true);
   for (const char* tag : {"first", "second"}) {
-    test::setVariable("ZENTARIA_FAKE_RELEASE", game.file(std::string("release-") + tag));
+    setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file(std::string("release-") + tag));
     const int before = countGameProcesses("Zentar.exe").value();
     QTest::mouseClick(w.playButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return countGameProcesses("Zentar.exe").value() == before + 1; }, 10s));
@@ -311,13 +312,13 @@ TEST_F(UpdaterWindowTest, QuitsWhenTheSecondStartedGameEnds) {
 // The real end, not just the flag: the event loop returns once the started game ends, and the
 // window's close intercept (which would end every game) is not run on the way.
 TEST_F(UpdaterWindowTest, EventLoopEndsWhenTheStartedGameEndsAndOtherGamesKeepRunning) {
-  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-outside"));
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-outside"));
   auto outside = ChildProcess::start(test::installFakeGame(game.path(), "elsewhere/Zentar.exe"), {});
   ASSERT_TRUE(outside.has_value());
   test::installFakeGame(game.path(), "Zentar.exe");
   UpdaterWindow& w = open();
   w.playButton()->setEnabled(true);
-  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-started"));
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-started"));
   QTest::mouseClick(w.playButton(), Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return countGameProcesses("Zentar.exe").value() == 2; }, 10s));
 
@@ -336,7 +337,7 @@ TEST_F(UpdaterWindowTest, EventLoopEndsWhenTheStartedGameEndsAndOtherGamesKeepRu
 // ended before the event loop returns, though the started game's own watcher would quit as soon
 // as its game is gone.
 TEST_F(UpdaterWindowTest, ClosingEndsEveryGameBeforeTheApplicationEnds) {
-  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-never"));
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-never"));
   std::vector<ChildProcess> siblings;
   for (const char* where : {"plus/ZentarPlus.exe", "plus2/ZentarPlus.exe", "plus3/zenplus.exe"}) {
     auto sibling = ChildProcess::start(test::installFakeGame(game.path(), where), {});

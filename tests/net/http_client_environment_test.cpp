@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/environment.h"
 #include "process/child_process.h"
 #include "support/http_server.h"
 #include "support/platform.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 // The helper's line of output for a GET of `url` with `arguments`, with `name` set to `value`.
 std::string getWith(const std::string& name, const std::string& value, const std::string& url,
                     std::vector<std::string> arguments = {}) {
-  const test::ScopedVariable set(name, value);
+  const ScopedEnvironmentVariable set(name, value);
   arguments.insert(arguments.begin(), url);
   ChildOptions options;
   options.captureOutput = true;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/environment.h"
 #include "fake_games.h"
 #include "support/temp_dir.h"
 
@@ -21,8 +22,8 @@ TEST(ChildProcess, PassesArgumentsExactlyAndCapturesOutput) {
 
 TEST(ChildProcess, StandardStreamsOnTheNullDeviceAndWorkingDirectoryAsAsked) {
   const test::TempDir dir;
-  const test::ScopedVariable stdio("ZENTARIA_FAKE_STDIO", dir.file("stdio"));
-  const test::ScopedVariable exit("ZENTARIA_FAKE_EXIT", "1");
+  const ScopedEnvironmentVariable stdio("ZENTARIA_FAKE_STDIO", dir.file("stdio"));
+  const ScopedEnvironmentVariable exit("ZENTARIA_FAKE_EXIT", "1");
   ChildOptions options;
   options.workingDirectory = dir.file("çalışma klasörü");
   std::filesystem::create_directory(std::filesystem::path(std::u8string(

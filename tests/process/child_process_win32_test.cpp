@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "core/environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
 #include "support/temp_dir.h"
@@ -13,7 +14,7 @@ namespace zentaria {
 namespace {
 
 TEST(ChildProcessWindows, ReportsExitStatus) {
-  const test::ScopedVariable exit("ZENTARIA_FAKE_EXIT", "1");
+  const ScopedEnvironmentVariable exit("ZENTARIA_FAKE_EXIT", "1");
   const std::string program = test::fakeGameProgram().string();
   EXPECT_EQ(runAndWait(program, {}).value(), 3);
   const auto failing = runAndCapture(program, {});
@@ -25,8 +26,8 @@ TEST(ChildProcessWindows, ReportsExitStatus) {
 // none flashes up while it counts or ends games.
 TEST(ChildProcessWindows, ToolsStartWithoutAConsoleWindow) {
   const test::TempDir dir;
-  const test::ScopedVariable stdio("ZENTARIA_FAKE_STDIO", dir.file("stdio"));
-  const test::ScopedVariable exit("ZENTARIA_FAKE_EXIT", "1");
+  const ScopedEnvironmentVariable stdio("ZENTARIA_FAKE_STDIO", dir.file("stdio"));
+  const ScopedEnvironmentVariable exit("ZENTARIA_FAKE_EXIT", "1");
   ASSERT_EQ(runAndWait(test::fakeGameProgram().string(), {}).value(), 3);
   // A console program started so gets a console of its own that has no window (CREATE_NO_WINDOW).
   const std::string report = test::readFile(dir.file("stdio"));

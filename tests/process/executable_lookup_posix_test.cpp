@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/environment.h"
 #include "process/child_process.h"
 #include "support/platform.h"
 #include "support/temp_dir.h"
@@ -56,7 +57,7 @@ TEST_F(LookupTest, NeverRunsTheWorkingDirectorysProgram) {
     EXPECT_EQ(*found, bin.file("tools/tasklist")) << path;
   }
 
-  const test::ScopedVariable path("PATH", ".::sub:" + bin.file("tools"));
+  const ScopedEnvironmentVariable path("PATH", ".::sub:" + bin.file("tools"));
   EXPECT_EQ(runAndCapture("tasklist", {}).value(), "genuine\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
 #include "support/temp_dir.h"
@@ -25,7 +26,7 @@ TEST(ExecutableLookup, FailsWhenOnlyTheWorkingDirectoryHasIt) {
   EXPECT_EQ(planted.error().message,
             "exec: tasklist: not found in PATH (the program of that name in the working directory is never run)");
 
-  const test::ScopedVariable path("PATH", ".");
+  const ScopedEnvironmentVariable path("PATH", ".");
   const auto run = runAndCapture("tasklist", {});
   ASSERT_FALSE(run.has_value());
   EXPECT_EQ(run.error().message, planted.error().message);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
 #include "process/executable_lookup.h"
@@ -59,7 +60,7 @@ TEST_F(LookupWindows, NeverRunsTheWorkingDirectorysProgram) {
     EXPECT_TRUE(same(findExecutable("tasklist", path, ".EXE"), genuine)) << path;
   }
 
-  const test::ScopedVariable path("PATH", ".;sub;" + tools);
+  const ScopedEnvironmentVariable path("PATH", ".;sub;" + tools);
   const auto ran = runAndCapture("tasklist", {"--print-path"});
   ASSERT_TRUE(ran.has_value()) << ran.error().message;
   EXPECT_TRUE(same(ran->substr(0, ran->size() - 1), genuine)) << *ran;
@@ -67,7 +68,7 @@ TEST_F(LookupWindows, NeverRunsTheWorkingDirectorysProgram) {
 
 TEST_F(LookupWindows, FolderNamesKeepTheirLetters) {
   const std::string genuine = tool(bin, "araçlar ğüş\\tasklist.exe");
-  const test::ScopedVariable path("PATH", bin.file("araçlar ğüş"));
+  const ScopedEnvironmentVariable path("PATH", bin.file("araçlar ğüş"));
   EXPECT_TRUE(same(findExecutable("tasklist"), genuine));
   const auto ran = runAndCapture("tasklist", {"--print-path"});
   ASSERT_TRUE(ran.has_value()) << ran.error().message;

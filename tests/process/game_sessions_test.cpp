@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/build_settings.h"
+#include "core/environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
 #include "support/temp_dir.h"
@@ -50,12 +51,12 @@ class SessionsTest : public testing::Test {
     test::installFakeGame(game.path(), "Zentar.exe");
   }
   void TearDown() override {
-    for (const char* name : {"ZENTARIA_FAKE_ARGS", "ZENTARIA_FAKE_RELEASE", "ZENTARIA_FAKE_EXIT"}) test::unsetVariable(name);
+    for (const char* name : {"ZENTARIA_FAKE_ARGS", "ZENTARIA_FAKE_RELEASE", "ZENTARIA_FAKE_EXIT"}) unsetEnvironmentVariable(name);
   }
 
   // Starts a game that ends when release(`tag`) is called.
   [[nodiscard]] Status startHeld(GameSessions& sessions, const std::string& tag) {
-    test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-" + tag));
+    setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-" + tag));
     return sessions.start();
   }
   void release(const std::string& tag) { game.write("release-" + tag, ""); }
@@ -67,7 +68,7 @@ class SessionsTest : public testing::Test {
 
 TEST_F(SessionsTest, StartsGameWithTheTokenAsItsOnlyArgument) {
   GameSessions sessions([this] { lastEnded(); });
-  test::setVariable("ZENTARIA_FAKE_ARGS", game.file("args"));
+  setEnvironmentVariable("ZENTARIA_FAKE_ARGS", game.file("args"));
   ASSERT_TRUE(startHeld(sessions, "a").has_value());
   ASSERT_EQ(sessions.running().size(), 1U);
   for (int i = 0; i < 500 && test::readFile(game.file("args")).empty(); ++i) std::this_thread::sleep_for(10ms);
@@ -97,18 +98,18 @@ TEST_F(SessionsTest, CallsBackWhenTheLastStartedGameEnds) {
 
 TEST_F(SessionsTest, GameThatEndsAtOnceEndsTheSession) {
   GameSessions sessions([this] { lastEnded(); });
-  test::setVariable("ZENTARIA_FAKE_EXIT", "1");
+  setEnvironmentVariable("ZENTARIA_FAKE_EXIT", "1");
   ASSERT_TRUE(sessions.start().has_value());
   EXPECT_TRUE(lastEnded.waitFor(1, 10s));
   EXPECT_TRUE(sessions.running().empty());
 }
 
 TEST_F(SessionsTest, ForeignGameCountsTowardsTheLimitButIsNotTracked) {
-  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-foreign"));
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-foreign"));
   auto foreign = ChildProcess::start(test::installFakeGame(game.path(), "outside/Zentar.exe"), {});
   ASSERT_TRUE(foreign.has_value());
   GameSessions sessions([this] { lastEnded(); });
-  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-ours"));
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-ours"));
 
   EXPECT_EQ(play(sessions).value(), PlayResult::Started);  // one running: a second may start
   EXPECT_EQ(sessions.running().size(), 1U);
@@ -141,10 +142,10 @@ TEST_F(SessionsTest, AFailedStartTakesOutItsOwnGameOnly) {
     return std::thread(std::move(watch));
   };
   GameSessions sessions([this] { lastEnded(); }, "./Zentar.exe", "token", starter);
-  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-first"));
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-first"));
   auto firstStart = std::async(std::launch::async, [&] { return sessions.start(); });
   firstWaiting.get_future().wait();  // the first game runs and is recorded; its watcher is starting
-  test::setVariable("ZENTARIA_FAKE_RELEASE", game.file("release-second"));
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-second"));
   const Status secondStart = sessions.start();
   const Status firstResult = firstStart.get();
   ASSERT_TRUE(secondStart.has_value()) << secondStart.error().message;

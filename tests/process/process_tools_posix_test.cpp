@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
 #include "support/temp_dir.h"
@@ -13,7 +14,7 @@ TEST(GameProcessesPosix, EndedGameIsNotCountedBeforeItIsReaped) {
   test::expectNoForeignGames();
   const test::TempDir dir;
   auto game = [&] {
-    const test::ScopedVariable exit("ZENTARIA_FAKE_EXIT", "1");
+    const ScopedEnvironmentVariable exit("ZENTARIA_FAKE_EXIT", "1");
     return ChildProcess::start(test::installFakeGame(dir.path(), "Zentar.exe"), {});
   }();
   ASSERT_TRUE(game.has_value()) << game.error().message;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
 #include "support/temp_dir.h"
@@ -28,21 +29,21 @@ bool underWine() {
 class StandInTasklist : public testing::Environment {
  public:
   void SetUp() override {
-    if (underWine()) test::setVariable("PATH", std::string(ZENTARIA_STANDIN_TOOLS) + ";" + systemFolder());
+    if (underWine()) setEnvironmentVariable("PATH", std::string(ZENTARIA_STANDIN_TOOLS) + ";" + systemFolder());
   }
 };
 [[maybe_unused]] testing::Environment* const standIn = testing::AddGlobalTestEnvironment(new StandInTasklist);
 
 TEST(GameProcessesWindows, AnEmptyListingIsAnErrorNotZeroGames) {
   {
-    const test::ScopedVariable path("PATH", std::string(ZENTARIA_STANDIN_TOOLS) + ";" + systemFolder());
-    const test::ScopedVariable empty("ZENTARIA_TASKLIST_EMPTY", "1");
+    const ScopedEnvironmentVariable path("PATH", std::string(ZENTARIA_STANDIN_TOOLS) + ";" + systemFolder());
+    const ScopedEnvironmentVariable empty("ZENTARIA_TASKLIST_EMPTY", "1");
     const auto count = countGameProcesses("Zentar.exe");
     ASSERT_FALSE(count.has_value());
     EXPECT_EQ(count.error().message, "tasklist: the process listing is empty");
   }
   // The system's own tool: Windows' lists every process; Wine's prints nothing, which must fail.
-  const test::ScopedVariable system("PATH", systemFolder());
+  const ScopedEnvironmentVariable system("PATH", systemFolder());
   const auto count = countGameProcesses("Zentar.exe");
   if (underWine()) {
     ASSERT_FALSE(count.has_value());

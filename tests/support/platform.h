@@ -8,25 +8,6 @@ namespace zentaria::test {
 
 // What a test does differently on POSIX systems and on Windows. Strings are UTF-8.
 
-// Reads, sets or removes a variable of the test process's environment, which started children
-// inherit. Empty when not set.
-std::optional<std::string> variable(const std::string& name);
-void setVariable(const std::string& name, const std::string& value);
-void unsetVariable(const std::string& name);
-
-// Sets a variable for the object's lifetime, then restores what was there before.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, const std::string& value);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
-
 // Whether `listener`'s accept queue is full, where the system tells (Linux counts it in TCP_INFO);
 // false where it cannot be known, and the caller finds out by a connection that stays unanswered.
 bool acceptQueueFull(asio::ip::tcp::acceptor& listener);

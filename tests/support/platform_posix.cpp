@@ -10,15 +10,6 @@
 
 namespace zentaria::test {
 
-void setVariable(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
-
-void unsetVariable(const std::string& name) { ::unsetenv(name.c_str()); }
-
-std::optional<std::string> variable(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
-
 bool acceptQueueFull(asio::ip::tcp::acceptor& listener) {
   // For a listening socket Linux reports the connections waiting in the queue as "unacked" and
   // the queue's size as "sacked"; it is full once the first passes the second.

@@ -7,19 +7,6 @@ namespace zentaria::test {
 
 bool acceptQueueFull(asio::ip::tcp::acceptor&) { return false; }
 
-// Through the C runtime's wide functions, which keep the runtime's copy and the process's own
-// environment block (what CreateProcessW hands a child) alike.
-void setVariable(const std::string& name, const std::string& value) {
-  _wputenv_s(toUtf16(name).c_str(), toUtf16(value).c_str());
-}
-
-void unsetVariable(const std::string& name) { _wputenv_s(toUtf16(name).c_str(), L""); }
-
-std::optional<std::string> variable(const std::string& name) {
-  const wchar_t* value = _wgetenv(toUtf16(name).c_str());
-  return value != nullptr ? std::optional<std::string>(toUtf8(value)) : std::nullopt;
-}
-
 const char* const programSuffix = ".exe";
 
 const char pathListSeparator = ';';

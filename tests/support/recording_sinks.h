@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/http_client.h"
-#include "updater/sinks.h"
+#include "core/sinks.h"
 
 namespace zentaria::test {
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/native_path.h"
+
 namespace zentaria::test {
 
 TempDir::TempDir() {
@@ -27,9 +29,7 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::file(std::string_view relative) const {
-  const auto full = path_ / std::filesystem::path(std::u8string(relative.begin(), relative.end()));
-  const auto text = full.u8string();
-  return std::string(text.begin(), text.end());
+  return utf8Path(path_ / std::filesystem::path(std::u8string(relative.begin(), relative.end())));
 }
 
 std::string TempDir::write(std::string_view relative, std::string_view bytes) const {

@@ -9,15 +9,14 @@ namespace {
 
 TEST(FileDigest, DigestsFileContent) {
   const test::TempDir dir;
-  std::string large;
-  for (int i = 0; i < 100'000; ++i) large += static_cast<char>(i * 7);  // crosses the 32 KiB buffer
   const struct {
     std::string content;
     const char* digest;
   } cases[] = {
       {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {std::string(1'000'000, 'a'),  // crosses the 32 KiB read buffer many times
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(computeFileHash(dir.write("f", c.content)), c.digest) << c.content.size() << " bytes";

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   }
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  zentaria::theme::install();
+  zentaria::gui::theme::install();
 
   QWidget window;
   window.setObjectName("demoGame");
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   window.setStyleSheet("QWidget#demoGame { background: #101828; } QLabel { color: #e8eefc; }");
   auto* layout = new QVBoxLayout(&window);
   auto* title = new QLabel("ZENTARIA", &window);
-  title->setFont(zentaria::theme::font(zentaria::theme::titleSize, true));
+  title->setFont(zentaria::gui::theme::font(zentaria::gui::theme::titleSize, true));
   title->setAlignment(Qt::AlignCenter);
   auto* version = new QLabel(QString("Oyun sürümü %1").arg(ZENTARIA_DEMO_GAME_VERSION), &window);
   version->setObjectName("version");

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
-  zentaria::theme::install();
+  zentaria::gui::theme::install();
   zentaria::gui::LauncherApp app{application, std::nullopt, std::make_shared<zentaria::DefaultGameGuard>()};
   bool ok = true;
 

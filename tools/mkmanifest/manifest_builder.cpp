@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ascii.h"
+#include "core/native_path.h"
 #include "updater/file_digest.h"
 #include "updater/game_path.h"
 
@@ -13,11 +14,6 @@ namespace zentaria {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.generic_u8string();
-  return std::string(text.begin(), text.end());
-}
 
 bool excluded(const std::string& relative, const std::vector<std::string>& patterns) {
   return std::any_of(patterns.begin(), patterns.end(),
@@ -38,10 +34,10 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
 [[nodiscard]] Status listFiles(const ManifestOptions& options, std::vector<std::string>& files, BuiltManifest& built) {
   std::error_code error;
   std::vector<fs::path> ancestors{fs::canonical(options.folder, error)};  // canonical, by depth
-  if (error) return fail("cannot read " + utf8(options.folder) + ": " + error.message());
+  if (error) return fail("cannot read " + genericUtf8Path(options.folder) + ": " + error.message());
   fs::recursive_directory_iterator it(options.folder, fs::directory_options::follow_directory_symlink, error);
   for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-    const std::string relative = utf8(it->path().lexically_relative(options.folder));
+    const std::string relative = genericUtf8Path(it->path().lexically_relative(options.folder));
     const auto cannotRead = [&relative](const std::string& why) {
       return fail("cannot read " + relative + ": " + why);
     };
@@ -53,7 +49,7 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
       if (const auto loop = std::find(ancestors.begin(), ancestors.end(), real); loop != ancestors.end()) {
         const fs::path target = loop->lexically_relative(ancestors.front());
         return cannotRead("a symbolic link loop: it leads back to " +
-                          (target == "." ? utf8(options.folder) : utf8(target)));
+                          (target == "." ? genericUtf8Path(options.folder) : genericUtf8Path(target)));
       }
       ancestors.push_back(std::move(real));
       continue;
@@ -72,7 +68,7 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
     }
     files.push_back(relative);
   }
-  if (error) return fail("cannot read " + utf8(options.folder) + ": " + error.message());
+  if (error) return fail("cannot read " + genericUtf8Path(options.folder) + ": " + error.message());
   return {};
 }
 
@@ -106,7 +102,7 @@ Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
   nlohmann::json entries = nlohmann::json::array();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& relative = files[i];
-    const std::string digest = computeFileHash(utf8(options.folder / fs::path(std::u8string(relative.begin(), relative.end()))));
+    const std::string digest = computeFileHash(genericUtf8Path(options.folder / fs::path(std::u8string(relative.begin(), relative.end()))));
     if (digest.empty()) return fail("cannot read " + relative);
     entries.push_back({{"name", relative}, {"path", relative}, {"url", base + "/" + percentEncodePath(relative)},
                        {"sha256", digest}});

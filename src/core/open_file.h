@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace zentaria {
+
+// A regular file opened for reading or writing straight through the system, unbuffered. Owns the
+// file; closes it when destroyed. Used from one thread at a time.
+//
+// Nothing but a regular file is ever opened: a folder, a pipe, a socket or a device is refused
+// without blocking and without acting on it, as a pipe may never end (or, opened for writing,
+// wait for a reader) and opening a device may act on it.
+class OpenFile {
+ public:
+  // Opens the file at `path` (see nativePath) for reading. Fails with "open PATH: reason", and
+  // with "open PATH: not a regular file" for anything else.
+  [[nodiscard]] static Result<OpenFile> openForReading(const std::string& path);
+
+  // Creates the file at `path`, or truncates an existing one to zero length keeping its permission
+  // bits (an updated executable stays executable). Fails with "open PATH: reason" ("Is a
+  // directory" for a folder), and with "open PATH: not a regular file" for anything else.
+  [[nodiscard]] static Result<OpenFile> create(const std::string& path);
+
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&&) = delete;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+
+  // Reads up to `buffer.size()` bytes into `buffer`: the number read, 0 at the end of the file.
+  // Fails with "read PATH: reason".
+  [[nodiscard]] Result<std::size_t> read(std::span<char> buffer);
+
+  // Writes every byte of `bytes`. Fails with "write PATH: reason".
+  [[nodiscard]] Status write(std::string_view bytes);
+
+  // Closes the file, reporting a failure the system gives only then ("close PATH: reason").
+  // Later calls succeed and do nothing.
+  [[nodiscard]] Status close();
+
+ private:
+  OpenFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+
+  int descriptor_ = -1;  // -1 once closed
+  std::string path_;
+};
+
+}  // namespace zentaria

@@ -1,0 +1,87 @@
+#include "core/open_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "core/native_path.h"
+#include "core/system_message.h"
+
+namespace zentaria {
+namespace {
+
+std::unexpected<Error> systemError(std::string_view operation, const std::string& path, int error) {
+  return fail(std::string(operation) + " " + path + ": " + systemMessage(error));
+}
+
+// Opens non-blocking, so that a named pipe without a peer cannot hold the open (for writing it
+// then fails at once), and keeps the descriptor only when it leads to a regular file.
+Result<int> openRegular(const std::string& path, const std::filesystem::path& native, int flags) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return systemError("open", path, errno);
+  if (struct stat status {}; ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return fail("open " + path + ": not a regular file");
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+Result<OpenFile> OpenFile::openForReading(const std::string& path) {
+  auto descriptor = openRegular(path, nativePath(path), O_RDONLY);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  return OpenFile(*descriptor, path);
+}
+
+Result<OpenFile> OpenFile::create(const std::string& path) {
+  const std::filesystem::path native = nativePath(path);
+  // Checked before opening, as opening with O_TRUNC would act on a device before fstat sees it.
+  if (struct stat status {}; ::stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    if (S_ISDIR(status.st_mode)) return systemError("open", path, EISDIR);
+    return fail("open " + path + ": not a regular file");
+  }
+  auto descriptor = openRegular(path, native, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!descriptor) return std::unexpected(descriptor.error());
+  return OpenFile(*descriptor, path);
+}
+
+OpenFile::OpenFile(OpenFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+
+OpenFile::~OpenFile() { (void)close(); }
+
+Result<std::size_t> OpenFile::read(std::span<char> buffer) {
+  for (;;) {
+    const ssize_t n = ::read(descriptor_, buffer.data(), buffer.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return systemError("read", path_, errno);
+  }
+}
+
+Status OpenFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return systemError("write", path_, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Status OpenFile::close() {
+  if (descriptor_ < 0) return {};
+  const int descriptor = std::exchange(descriptor_, -1);
+  if (::close(descriptor) != 0 && errno != EINTR) return systemError("close", path_, errno);
+  return {};
+}
+
+}  // namespace zentaria

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace zentaria {
+
+// Writes `bytes` to standard output exactly as given and flushes it: on Windows the stream is
+// switched to binary mode first, so a line feed is never turned into a carriage return and a line
+// feed. Callers that write from several threads serialise their calls.
+void writeStandardOutput(std::string_view bytes);
+
+}  // namespace zentaria

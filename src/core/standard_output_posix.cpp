@@ -1,0 +1,12 @@
+#include "core/standard_output.h"
+
+#include <cstdio>
+
+namespace zentaria {
+
+void writeStandardOutput(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace zentaria
