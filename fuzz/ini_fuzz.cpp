@@ -16,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   constexpr std::string_view queries[][2] = {
-      {"LOGIN_SERVER", "IP_0"}, {"LOGIN_SERVER", "Port_0"}, {"Server", "BaseURL"}, {"DEFAULT", "a"}, {"a", "a"},
+      {"LOGIN_SERVER", "IP_0"},
+      {"LOGIN_SERVER", "Port_0"},
+      {"Server", "BaseURL"},
+      {"DEFAULT", "a"},
+      {"a", "a"},
       {"a", "b"},
   };
   for (const auto& [section, key] : queries) {

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& e : list->Files) {
     files.push_back({{"name", e.Name}, {"path", e.Path}, {"url", e.URL}, {"sha256", e.SHA256}});
   }
-  const std::string again = nlohmann::json{{"files", files}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string again =
+      nlohmann::json{{"files", files}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   const auto decoded = zentaria::decodeFileList(again);
   if (!decoded || decoded->Files.size() != list->Files.size()) std::abort();
   // Invalid UTF-8 is replaced when written back, so only valid text must come back unchanged.

@@ -27,6 +27,8 @@ std::string_view trimRight(std::string_view text, std::string_view blanks) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-std::string_view trim(std::string_view text, std::string_view blanks) { return trimRight(trimLeft(text, blanks), blanks); }
+std::string_view trim(std::string_view text, std::string_view blanks) {
+  return trimRight(trimLeft(text, blanks), blanks);
+}
 
 }  // namespace zentaria

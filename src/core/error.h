@@ -21,8 +21,6 @@ using Result = std::expected<T, Error>;
 using Status = Result<void>;
 
 // Shorthand for returning a failure: `return fail("...")`.
-inline std::unexpected<Error> fail(std::string message) {
-  return std::unexpected<Error>(Error{std::move(message)});
-}
+inline std::unexpected<Error> fail(std::string message) { return std::unexpected<Error>(Error{std::move(message)}); }
 
 }  // namespace zentaria

@@ -15,7 +15,7 @@ std::filesystem::path nativePath(std::string_view utf8) {
       if (c == u8'\\') c = u8'/';
     }
   }
-  return std::filesystem::path(std::move(text));
+  return std::filesystem::path(text);
 }
 
 std::string utf8Path(const std::filesystem::path& path) { return bytes(path.u8string()); }

@@ -25,7 +25,7 @@ Result<int> openRegular(const std::string& path, const std::filesystem::path& na
     descriptor = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return systemError("open", path, errno);
-  if (struct stat status {}; ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (struct stat status{}; ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
     return fail("open " + path + ": not a regular file");
   }
@@ -43,7 +43,7 @@ Result<OpenFile> OpenFile::openForReading(const std::string& path) {
 Result<OpenFile> OpenFile::create(const std::string& path) {
   const std::filesystem::path native = nativePath(path);
   // Checked before opening, as opening with O_TRUNC would act on a device before fstat sees it.
-  if (struct stat status {}; ::stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+  if (struct stat status{}; ::stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
     if (S_ISDIR(status.st_mode)) return systemError("open", path, EISDIR);
     return fail("open " + path + ": not a regular file");
   }

@@ -39,7 +39,7 @@ class GameGuard {
 
  protected:
   void setReportSettings(GuardReportSettings settings) {
-    auto shared = std::make_shared<const GuardReportSettings>(std::move(settings));
+    auto shared = std::make_shared<const GuardReportSettings>(settings);
     const std::lock_guard lock(mutex_);
     reportSettings_ = std::move(shared);
   }

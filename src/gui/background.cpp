@@ -4,9 +4,7 @@
 
 namespace zentaria::gui {
 
-Background::Background(const QString& file, QWidget* parent) : QWidget(parent), picture_(file) {
-  setObjectName("bg");
-}
+Background::Background(const QString& file, QWidget* parent) : QWidget(parent), picture_(file) { setObjectName("bg"); }
 
 void Background::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) return;

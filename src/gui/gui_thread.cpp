@@ -128,9 +128,7 @@ bool onGuiThread() {
   return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-bool acceptingWork() {
-  return QCoreApplication::instance() != nullptr && !quitCalled.load() && !loopEnded.load();
-}
+bool acceptingWork() { return QCoreApplication::instance() != nullptr && !quitCalled.load() && !loopEnded.load(); }
 
 void post(std::function<void()> work) {
   if (quitCalled.load()) return;

@@ -42,7 +42,8 @@ LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
   statusLayout->setContentsMargins(0, 0, 0, 0);
   statusLayout->setSpacing(theme::spacing);
   statusLayout->addWidget(makeStatusLabel("Sunucu Durumu:", "statusTitle", theme::statusTitleGrey, false, statusRow));
-  serverStatusText_ = makeStatusLabel("Kontrol ediliyor...", "serverStatusText", theme::statusTextGrey, true, statusRow);
+  serverStatusText_ =
+      makeStatusLabel("Kontrol ediliyor...", "serverStatusText", theme::statusTextGrey, true, statusRow);
   statusLayout->addWidget(serverStatusText_);
   formLayout->addWidget(loginBtn_);
   formLayout->addWidget(siteBtn_);
@@ -62,9 +63,7 @@ void LauncherWindow::openUpdater() {
   StartUpdateGUI(app_, [this](std::unique_ptr<UpdaterWindow> window) { updater_ = std::move(window); });
 }
 
-void LauncherWindow::openSite() {
-  (void)openInWebBrowser(std::string(build::siteURL));
-}
+void LauncherWindow::openSite() { (void)openInWebBrowser(std::string(build::siteURL)); }
 
 LauncherWindow* openLauncherWindow(LauncherApp& app) {
   auto* window = new LauncherWindow(app);

@@ -46,9 +46,11 @@ void runStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWid
 
 }  // namespace
 
-void startStatusTask(QPointer<QLabel> serverStatusText, QPointer<QWidget> window, std::shared_ptr<GameGuard> guard) {
-  std::thread([serverStatusText, window, guard = std::move(guard)] { runStatusTask(serverStatusText, window, *guard); })
-      .detach();
+void startStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWidget>& window,
+                     std::shared_ptr<GameGuard> guard) {
+  std::thread([serverStatusText, window, guard = std::move(guard)] {
+    runStatusTask(serverStatusText, window, *guard);
+  }).detach();
 }
 
 }  // namespace zentaria::gui

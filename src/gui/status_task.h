@@ -18,6 +18,7 @@ inline constexpr std::chrono::milliseconds quitDelay{5500};
 // when it cannot), runs `guard`'s start-up check (on failure the error popup over `window`, and
 // the application quits `quitDelay` later), then probes the server once ("Açık" in green or
 // "Kapalı" in red). Widgets are reached through the GUI thread only.
-void startStatusTask(QPointer<QLabel> serverStatusText, QPointer<QWidget> window, std::shared_ptr<GameGuard> guard);
+void startStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWidget>& window,
+                     std::shared_ptr<GameGuard> guard);
 
 }  // namespace zentaria::gui

@@ -9,9 +9,9 @@
 #include "gui/gui_thread.h"
 #include "gui/popups.h"
 #include "gui/theme.h"
-#include "process/process_tools.h"
 #include "gui/window_frame.h"
 #include "gui/wrapping_label.h"
+#include "process/process_tools.h"
 #include "updater/update_files.h"
 
 namespace zentaria::gui {

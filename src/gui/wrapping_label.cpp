@@ -38,7 +38,8 @@ QSize WrappingLabel::sizeHint() const {
   for (int i = 0; i < layout.lineCount(); ++i) natural = std::max(natural, layout.lineAt(i).naturalTextWidth());
   const auto width = static_cast<int>(std::ceil(natural));
   const QMargins margins = contentsMargins();
-  return QSize(width + margins.left() + margins.right(), QFontMetrics(font()).height() + margins.top() + margins.bottom());
+  return QSize(width + margins.left() + margins.right(),
+               QFontMetrics(font()).height() + margins.top() + margins.bottom());
 }
 
 QSize WrappingLabel::minimumSizeHint() const {

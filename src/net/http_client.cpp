@@ -280,8 +280,7 @@ struct HttpClient::State {
 
 HttpClient::HttpClient(HttpClientOptions options) : HttpClient(std::move(options), ProxyEnvironment()) {}
 
-HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies)
-    : state_(std::make_unique<State>()) {
+HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies) : state_(std::make_unique<State>()) {
   initialiseHttp();
   State& t = *state_;
   t.options = std::move(options);
@@ -347,7 +346,7 @@ Status HttpClient::get(const std::string& url, ResponseSink& sink) {
     }
     if (code != CURLE_OK) return fail(t.errorText[0] != '\0' ? t.errorText : curl_easy_strerror(code));
     if (!t.redirecting) {
-      if (!t.begun && !t.begin()) return std::unexpected(std::move(*t.sinkError));
+      if (!t.begun && !t.begin()) return std::unexpected(t.sinkError.value_or(Error{"transfer failed"}));
       return {};
     }
     if (request == maxRequestsPerChain) {

@@ -108,8 +108,7 @@ bool inNetwork(const asio::ip::address& address, const std::string& network) {
 
 }  // namespace
 
-ProxyEnvironment::ProxyEnvironment()
-    : ProxyEnvironment(&environmentVariable) {}
+ProxyEnvironment::ProxyEnvironment() : ProxyEnvironment(&environmentVariable) {}
 
 ProxyEnvironment::ProxyEnvironment(const Lookup& lookup)
     : httpProxy_(firstSet(lookup, "HTTP_PROXY", "http_proxy")),
@@ -163,9 +162,8 @@ bool ProxyEnvironment::exempt(std::string_view rawHost, int port) const {
     if (exemption.port != 0 && exemption.port != port) continue;
     if (!exemption.network.empty()) {
       if (isAddress && inNetwork(address, exemption.network)) return true;
-    } else if (host == exemption.host ||
-               (host.size() > exemption.host.size() && host.ends_with(exemption.host) &&
-                host[host.size() - exemption.host.size() - 1] == '.')) {
+    } else if (host == exemption.host || (host.size() > exemption.host.size() && host.ends_with(exemption.host) &&
+                                          host[host.size() - exemption.host.size() - 1] == '.')) {
       return true;
     }
   }

@@ -6,9 +6,8 @@ namespace {
 [[nodiscard]] Result<std::uint16_t> parsePort(std::string_view text) {
   std::uint32_t port = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9' || (port = port * 10 + static_cast<std::uint32_t>(c - '0')) > 65535) {
-      return fail("invalid port \"" + std::string(text) + "\"");
-    }
+    if (c >= '0' && c <= '9') port = port * 10 + static_cast<std::uint32_t>(c - '0');
+    if (c < '0' || c > '9' || port > 65535) return fail("invalid port \"" + std::string(text) + "\"");
   }
   if (text.empty()) return fail("missing port in address");
   return static_cast<std::uint16_t>(port);

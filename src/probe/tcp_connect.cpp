@@ -61,8 +61,8 @@ asio::error_code connectUntil(asio::io_context& io, tcp::socket& socket, const t
       asio::io_context io;
       tcp::resolver resolver(io);
       asio::error_code error;
-      const auto results = resolver.resolve(target.host, std::to_string(target.port),
-                                            tcp::resolver::numeric_service, error);
+      const auto results =
+          resolver.resolve(target.host, std::to_string(target.port), tcp::resolver::numeric_service, error);
       std::vector<tcp::endpoint> endpoints;
       for (const auto& entry : results) endpoints.push_back(entry.endpoint());
       const std::lock_guard lock(lookup->mutex);

@@ -15,7 +15,8 @@ using SteadyDeadline = std::chrono::steady_clock::time_point;
 // A name is looked up on a thread of its own that is awaited only until `deadline`: the system
 // resolver cannot be interrupted, so a lookup that hangs is abandoned (it ends by itself later).
 // Fails with "lookup HOST: reason".
-[[nodiscard]] Result<std::vector<asio::ip::tcp::endpoint>> resolveBefore(const HostPort& target, SteadyDeadline deadline);
+[[nodiscard]] Result<std::vector<asio::ip::tcp::endpoint>> resolveBefore(const HostPort& target,
+                                                                         SteadyDeadline deadline);
 
 // Connects `socket` (of `io`, which must not be running elsewhere) to the first of `endpoints`
 // that accepts before `deadline`. They are tried in turn, each attempt getting an equal share of

@@ -27,7 +27,7 @@ Status startDetached(const std::string& program, const std::vector<std::string>&
   try {
     std::thread([child = std::move(*child)]() mutable { (void)child.wait(); }).detach();
   } catch (const std::system_error&) {
-    // Without a thread to reap it the process still runs; it is only left unreaped.
+    return {};  // without a thread to reap it the process still runs; it is only left unreaped
   }
   return {};
 }

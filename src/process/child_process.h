@@ -29,7 +29,7 @@ class ChildProcess {
   // output pipe). Fails with "PROGRAM: reason" in the system's words, or findExecutable's
   // message.
   [[nodiscard]] static Result<ChildProcess> start(const std::string& program, const std::vector<std::string>& arguments,
-                                    const ChildOptions& options = {});
+                                                  const ChildOptions& options = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;

@@ -44,10 +44,10 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   if (!path) return std::unexpected(path.error());
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  OwnedHandle nullInput(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                    OPEN_EXISTING, 0, nullptr));
-  OwnedHandle nullOutput(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                     OPEN_EXISTING, 0, nullptr));
+  OwnedHandle nullInput(
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
+  OwnedHandle nullOutput(
+      CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
   if (nullInput.handle == nullptr || nullOutput.handle == nullptr) {
     return fail(program + ": NUL: " + systemErrorText(GetLastError()));
   }
@@ -88,8 +88,8 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   std::wstring commandLine = toUtf16(windowsCommandLine(program, arguments));
   const std::wstring application = toUtf16(*path);
   const std::wstring directory = toUtf16(options.workingDirectory);
-  const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT |
-                      (options.hideConsole ? CREATE_NO_WINDOW : 0);
+  const DWORD flags =
+      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | (options.hideConsole ? CREATE_NO_WINDOW : 0);
   PROCESS_INFORMATION info{};
   const BOOL started = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                       directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info);

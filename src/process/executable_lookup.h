@@ -14,7 +14,8 @@ namespace zentaria {
 // the working directory is never searched: a program planted in the game folder must not run in
 // place of a system tool. Fails with "exec: NAME: not found in PATH", with a note when the
 // working directory holds a program of that name. Safe to call from any thread.
-[[nodiscard]] Result<std::string> findExecutable(std::string_view name, std::string_view pathList, std::string_view pathExt);
+[[nodiscard]] Result<std::string> findExecutable(std::string_view name, std::string_view pathList,
+                                                 std::string_view pathExt);
 
 // The same with the process's PATH and PATHEXT.
 [[nodiscard]] Result<std::string> findExecutable(std::string_view name);

@@ -22,7 +22,7 @@ int countInListing(std::string_view listing, std::string_view processName) {
 
     while (!line.empty() && isSpace(line.front())) line.remove_prefix(1);
     const auto fieldEnd = std::find_if(line.begin(), line.end(), isSpace);
-    const std::string_view first(line.data(), static_cast<std::size_t>(fieldEnd - line.begin()));
+    const std::string_view first = line.substr(0, static_cast<std::size_t>(fieldEnd - line.begin()));
     if (!first.empty() && sameImageName(first, processName)) ++count;
   }
   return count;

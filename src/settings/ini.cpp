@@ -16,8 +16,8 @@ constexpr int maxReferenceRounds = 99;
 constexpr std::string_view blanks = " \t\r\v\f";
 
 std::string_view skipByteOrderMark(std::string_view text) {
-  for (std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFE\xFF"),
-                                std::string_view("\xFF\xFE")}) {
+  for (std::string_view mark :
+       {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFE\xFF"), std::string_view("\xFF\xFE")}) {
     if (text.starts_with(mark)) return text.substr(mark.size());
   }
   return text;
@@ -58,7 +58,8 @@ std::unexpected<Error> lineError(int line, std::string_view what) {
 
 // A value opened by a backtick or by three double quotes: everything up to the last closing
 // quote, as written, continued over the following lines (joined by line feeds) until one holds it.
-[[nodiscard]] Result<std::string> readRawValue(std::string_view quote, std::string_view afterOpening, LineReader& lines) {
+[[nodiscard]] Result<std::string> readRawValue(std::string_view quote, std::string_view afterOpening,
+                                               LineReader& lines) {
   const int openedOn = lines.number();
   if (const std::size_t close = afterOpening.rfind(quote); close != std::string_view::npos) {
     return std::string(afterOpening.substr(0, close));
@@ -134,7 +135,7 @@ std::optional<std::string> replaceAll(std::string_view text, std::string_view fr
   std::size_t count = 0;
   for (std::size_t p = text.find(from); p != std::string_view::npos; p = text.find(from, p + from.size())) ++count;
   const std::size_t size = text.size() - count * from.size();
-  if (to.size() != 0 && count > (limit - std::min(size, limit)) / to.size()) return std::nullopt;
+  if (!to.empty() && count > (limit - std::min(size, limit)) / to.size()) return std::nullopt;
 
   std::string result;
   result.reserve(size + count * to.size());

@@ -64,8 +64,7 @@ Result<std::int64_t> parseIntLiteral(std::string_view text) {
   if (!sawDigit || lastWasUnderscore) return invalid();
 
   if (negative) {
-    return magnitude == maxMagnitude ? std::numeric_limits<std::int64_t>::min()
-                                     : -static_cast<std::int64_t>(magnitude);
+    return magnitude == maxMagnitude ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
   }
   if (magnitude == maxMagnitude) {
     return fail("integer literal \"" + std::string(text) + "\" is out of the signed 64-bit range");

@@ -18,7 +18,8 @@ namespace zentaria {
 //   "dosya oluşturulamadı: " + the system's message
 //   "yazma hatası: " + the cause                       the body broke off or could not be written
 //   "dosya indirilemedi (0 byte yazıldı)"              an empty body
-[[nodiscard]] Result<std::string> downloadFile(HttpClient& client, const std::string& fileURL, const std::string& filePath);
+[[nodiscard]] Result<std::string> downloadFile(HttpClient& client, const std::string& fileURL,
+                                               const std::string& filePath);
 
 // The same with a client of its own, without the digest.
 [[nodiscard]] Status downloadFile(const std::string& fileURL, const std::string& filePath);

@@ -29,8 +29,8 @@ std::unexpected<Error> lockFailure(const std::string& folder, DWORD error) {
 // index, which every path to the folder shares, in the namespace of every session.
 [[nodiscard]] Result<HANDLE> openMutex(const std::string& folder) {
   const HANDLE directory = CreateFileW(nativePath(folder).c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (directory == INVALID_HANDLE_VALUE) return lockFailure(folder, GetLastError());
   BY_HANDLE_FILE_INFORMATION identity{};
   const bool known = GetFileInformationByHandle(directory, &identity) != 0;

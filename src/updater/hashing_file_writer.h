@@ -36,7 +36,7 @@ class HashingFileWriter {
 
   // Creates or truncates the file (see OpenFile::create).
   [[nodiscard]] static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
-                                                           ThreadStarter starter = &startThread);
+                                                                         ThreadStarter starter = &startThread);
   // Without finish(), still writes every byte taken (a broken download leaves what arrived).
   ~HashingFileWriter();
   HashingFileWriter(const HashingFileWriter&) = delete;
@@ -54,7 +54,7 @@ class HashingFileWriter {
  private:
   HashingFileWriter(OpenFile file, ThreadStarter starter) : file_(std::move(file)), starter_(starter) {}
 
-  void drain();  // writes and hashes every byte taken; stops the worker
+  void drain();                            // writes and hashes every byte taken; stops the worker
   void handOver(std::vector<char> block);  // to the worker, waiting while too many are in flight
   void writeAndHash(const std::vector<char>& block);
   void work();

@@ -99,9 +99,9 @@ class FileListReader final : public nlohmann::json_sax<Json> {
       expect_ = folded == "files" ? Expect::Files : Expect::Ignored;
       afterValue_ = Expect::ManifestKey;
     } else {
-      field_ = folded == "name" ? &FileEntry::Name
-               : folded == "path" ? &FileEntry::Path
-               : folded == "url" ? &FileEntry::URL
+      field_ = folded == "name"     ? &FileEntry::Name
+               : folded == "path"   ? &FileEntry::Path
+               : folded == "url"    ? &FileEntry::URL
                : folded == "sha256" ? &FileEntry::SHA256
                                     : nullptr;
       fieldKey_ = folded;
@@ -176,14 +176,12 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   }
 
   std::string entryName() const { return "files[" + std::to_string(list.Files.size()) + "]"; }
-  std::string fieldName() const {
-    return "files[" + std::to_string(list.Files.size() - 1) + "]." + fieldKey_;
-  }
+  std::string fieldName() const { return "files[" + std::to_string(list.Files.size() - 1) + "]." + fieldKey_; }
 
   std::size_t maxEntries_;
   Expect expect_ = Expect::Manifest;
   Expect afterValue_ = Expect::Done;
-  std::string FileEntry::*field_ = nullptr;
+  std::string FileEntry::* field_ = nullptr;
   std::string fieldKey_;
   int skipDepth_ = 0;
 };
@@ -265,9 +263,7 @@ class ChannelCursor {
     return before;
   }
   // Only ever compared with the end.
-  bool operator==(const ChannelCursor&) const {
-    return channel_->next == channel_->last && !channel_->refill();
-  }
+  bool operator==(const ChannelCursor&) const { return channel_->next == channel_->last && !channel_->refill(); }
 
  private:
   FileListDecoder::Channel* channel_ = nullptr;

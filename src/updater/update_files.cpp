@@ -64,8 +64,7 @@ std::optional<FolderLock> lockGameFolder(StatusSink& statusLabel) {
 
 }  // namespace
 
-Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client,
-                   const ManifestLimits& limits) {
+Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client, const ManifestLimits& limits) {
   const std::optional<FolderLock> lock = lockGameFolder(statusLabel);
   const auto list = fetchFileList(client, limits);
   if (!list) return std::unexpected(list.error());

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/error.h"
+#include "core/sinks.h"
 #include "net/http_client.h"
 #include "updater/manifest.h"
-#include "core/sinks.h"
 
 namespace zentaria {
 
@@ -30,7 +30,7 @@ namespace zentaria {
 // manifest is too large: ..."). Runs on the calling thread (never the GUI thread); all requests go
 // through `client`, whose cancel() stops the sync.
 [[nodiscard]] Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client,
-                   const ManifestLimits& limits = {});
+                                 const ManifestLimits& limits = {});
 
 // The same with a client of its own.
 [[nodiscard]] Status updateFiles(ProgressSink* progress, StatusSink& statusLabel);

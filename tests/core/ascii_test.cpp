@@ -11,9 +11,14 @@ TEST(Ascii, FoldsAsciiLettersOnly) {
     const char* a;
     const char* b;
     bool equal;
-  } cases[] = {{"Location", "location", true}, {"CON", "con", true}, {"ZentarPlus.exe", "ZENTARPLUS.EXE", true},
-               {"İ", "i", false},          {"ı", "I", false},    {"a", "ab", false},
-               {"@", "`", false},          {"[", "{", false}};
+  } cases[] = {{"Location", "location", true},
+               {"CON", "con", true},
+               {"ZentarPlus.exe", "ZENTARPLUS.EXE", true},
+               {"İ", "i", false},
+               {"ı", "I", false},
+               {"a", "ab", false},
+               {"@", "`", false},
+               {"[", "{", false}};
   for (const auto& c : cases) EXPECT_EQ(equalsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " " << c.b;
 }
 
@@ -30,7 +35,8 @@ TEST(Ascii, TrimsOnlyTheGivenBlanksAtEitherEnd) {
       {" \t ", spaceAndTab, "", "", ""},
       {"\r\nvalue\r\n", spaceAndTab, "\r\nvalue\r\n", "\r\nvalue\r\n", "\r\nvalue\r\n"},
       {"\v value\f\r", " \t\r\v\f", "value\f\r", "\v value", "value"},
-      {"\xC2\xA0x\xC2\xA0", spaceAndTab, "\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // no-break space is not ASCII
+      {"\xC2\xA0x\xC2\xA0", spaceAndTab, "\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0",
+       "\xC2\xA0x\xC2\xA0"},  // no-break space is not ASCII
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trimLeft(c.text, c.blanks), c.left) << c.text;

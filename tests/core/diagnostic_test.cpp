@@ -28,6 +28,7 @@ TEST(DiagnosticLine, LinesFromManyThreadsStayWhole) {
   const std::string line(300, 'x');
   testing::internal::CaptureStdout();
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 200; ++i) printDiagnosticLine(line);

@@ -6,9 +6,9 @@
 
 #include "core/open_file.h"
 #include "core/read_file.h"
+#include "support/results.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
-#include "support/results.h"
 
 namespace zentaria {
 namespace {
@@ -25,8 +25,8 @@ TEST(NativePath, EitherSeparatorAndNonAsciiNamesReachTheSameFile) {
   ASSERT_TRUE(writer->write("bytes\r\nkept as written").has_value());
   ASSERT_TRUE(writer->close().has_value());
 
-  for (const char* path : {"veri/çğıİöşü/harita dosyası.pak", "veri\\çğıİöşü/harita dosyası.pak",
-                           "./veri/çğıİöşü\\harita dosyası.pak"}) {
+  for (const char* path :
+       {"veri/çğıİöşü/harita dosyası.pak", "veri\\çğıİöşü/harita dosyası.pak", "./veri/çğıİöşü\\harita dosyası.pak"}) {
     const auto read = readWholeFile(path);
     ASSERT_TRUE(read.has_value()) << path << ": " << read.error().message;
     EXPECT_EQ(*read, "bytes\r\nkept as written") << path;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPalette>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <QPalette>
-#include <QTest>
 
 #include "core/build_settings.h"
 #include "gui/popups.h"
@@ -37,7 +37,8 @@ class LauncherWindowTest : public test::GuiTest {
   LauncherWindowTest() : cwd(game.path()) {}
 
   LauncherWindow& open(std::shared_ptr<GameGuard> useGuard) {
-    app.emplace(gui::LauncherApp{*qobject_cast<QApplication*>(QCoreApplication::instance()), std::nullopt, useGuard});
+    app.emplace(gui::LauncherApp{*qobject_cast<QApplication*>(QCoreApplication::instance()), std::nullopt,
+                                 std::move(useGuard)});
     window.reset(gui::openLauncherWindow(*app));
     return *window;
   }
@@ -143,7 +144,8 @@ TEST_F(LauncherWindowTest, FailedStartupCheckShowsThePopupAndQuitsLater) {
   LauncherWindow& w = open(std::make_shared<FailingGuard>());
   const auto start = std::chrono::steady_clock::now();
   QWidget* popup = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] { return (popup = w.findChild<QWidget*>("errorPopup")) && popup->isVisible(); }, 10s));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (popup = w.findChild<QWidget*>("errorPopup")) && popup->isVisible(); }, 10s));
 
   // It covers the window and takes its input.
   EXPECT_EQ(popup->geometry(), w.rect());
@@ -185,8 +187,8 @@ TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
   // A stand-in opener on PATH that records its arguments and lingers, as a browser would; a
   // planted one in the game folder must never run.
   const test::TempDir tools;
-  const std::string opener = tools.write(
-      "xdg-open", "#!/bin/sh\necho \"$@\" >> '" + game.file("opened") + "'\nsleep 2\n");
+  const std::string opener =
+      tools.write("xdg-open", "#!/bin/sh\necho \"$@\" >> '" + game.file("opened") + "'\nsleep 2\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   const std::string planted = game.write("xdg-open", "#!/bin/sh\necho planted >> opened\n");
   std::filesystem::permissions(planted, std::filesystem::perms::owner_all);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -9,7 +10,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <signal.h>
 
 #include "../process/fake_games.h"
 #include "core/environment.h"

@@ -75,12 +75,11 @@ TEST_F(HttpClientEnvironment, NoOpenSslConfigurationIsRead) {
   const std::string configuration = dir.write("openssl.cnf",
                                               "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\n"
                                               "system_default = tls\n[tls]\nMinProtocol = TLSv1.3\n");
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"OPENSSL_CONF", configuration},
-           {"OPENSSL_MODULES", dir.file("no-modules")},
-           {"OPENSSL_ENGINES", dir.file("no-engines")}}) {
-    EXPECT_EQ(getWith(name, value, url, {"--ca", certificates.caFile, "--resolve", resolve}), "ok 200 secret")
-        << name;
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, std::string>>{{"OPENSSL_CONF", configuration},
+                                                        {"OPENSSL_MODULES", dir.file("no-modules")},
+                                                        {"OPENSSL_ENGINES", dir.file("no-engines")}}) {
+    EXPECT_EQ(getWith(name, value, url, {"--ca", certificates.caFile, "--resolve", resolve}), "ok 200 secret") << name;
   }
 }
 
@@ -95,11 +94,11 @@ TEST_F(HttpClientEnvironment, NoVariableAddsTrust) {
   fs::create_directories(home);
   std::ofstream(home / ".curlrc") << "insecure\n";
 
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"SSL_CERT_FILE", certificates.caFile},
-           {"SSL_CERT_DIR", hashed.string()},
-           {"CURL_CA_BUNDLE", certificates.caFile},
-           {"CURL_HOME", home.string()}}) {
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, std::string>>{{"SSL_CERT_FILE", certificates.caFile},
+                                                        {"SSL_CERT_DIR", hashed.string()},
+                                                        {"CURL_CA_BUNDLE", certificates.caFile},
+                                                        {"CURL_HOME", home.string()}}) {
     const std::string line = getWith(name, value, url, {"--resolve", resolve});
     EXPECT_TRUE(line.starts_with("error ")) << name << ": " << line;
     EXPECT_NE(line.find("certificate"), std::string::npos) << name << ": " << line;
@@ -117,7 +116,8 @@ TEST_F(HttpClientEnvironment, AllProxyIsNotUsed) {
   });
   proxy.start();
   test::HttpServer origin;
-  origin.server().Get("/x", [](const httplib::Request&, httplib::Response& r) { r.set_content("direct", "text/plain"); });
+  origin.server().Get("/x",
+                      [](const httplib::Request&, httplib::Response& r) { r.set_content("direct", "text/plain"); });
   origin.start();
   const std::string remote = "http://updates.test:" + std::to_string(origin.port()) + "/x";
   const std::string fixed = "updates.test:" + std::to_string(origin.port()) + ":127.0.0.1";

@@ -12,8 +12,8 @@
 #include "support/http_server.h"
 #include "support/loopback.h"
 #include "support/recording_sinks.h"
-#include "support/temp_dir.h"
 #include "support/results.h"
+#include "support/temp_dir.h"
 
 namespace zentaria {
 namespace {
@@ -222,9 +222,8 @@ TEST(HttpClient, WhatASinkThrowsFailsTheRequest) {
     bool inBegin;
   };
   test::HttpServer http;
-  http.server().Get("/x", [](const httplib::Request&, httplib::Response& r) {
-    r.set_content("body", "application/octet-stream");
-  });
+  http.server().Get(
+      "/x", [](const httplib::Request&, httplib::Response& r) { r.set_content("body", "application/octet-stream"); });
   http.start();
   HttpClient client({}, noProxies());
   for (const bool inBegin : {true, false}) {
@@ -268,9 +267,8 @@ ProxyEnvironment proxies(const std::map<std::string, std::string>& variables) {
 TEST(HttpClient, UsesProxyFromEnvironmentRules) {
   RecordingProxy proxy;
   test::HttpServer origin;
-  origin.server().Get("/x", [](const httplib::Request&, httplib::Response& r) {
-    r.set_content("direct", "application/octet-stream");
-  });
+  origin.server().Get(
+      "/x", [](const httplib::Request&, httplib::Response& r) { r.set_content("direct", "application/octet-stream"); });
   origin.start();
   const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy.http.port());
   // updates.test is never looked up in DNS: the direct case reaches the origin through a fixed address.
@@ -321,9 +319,8 @@ class HttpsTest : public testing::Test {
 
 TEST_F(HttpsTest, VerifiesCertificateAndHostName) {
   test::HttpServer https(certificates.certificateFile, certificates.keyFile);
-  https.server().Get("/x", [](const httplib::Request&, httplib::Response& r) {
-    r.set_content("secret", "application/octet-stream");
-  });
+  https.server().Get(
+      "/x", [](const httplib::Request&, httplib::Response& r) { r.set_content("secret", "application/octet-stream"); });
   https.start();
   const std::string port = std::to_string(https.port());
   const std::string byName = "https://updates.test:" + port + "/x";

@@ -7,7 +7,7 @@
 namespace zentaria {
 namespace {
 
-ProxyEnvironment environment(std::map<std::string, std::string> variables) {
+ProxyEnvironment environment(const std::map<std::string, std::string>& variables) {
   return ProxyEnvironment([variables](const std::string& name) -> std::optional<std::string> {
     const auto it = variables.find(name);
     return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
@@ -23,9 +23,9 @@ TEST(ProxyEnvironment, ChoosesProxyPerScheme) {
 }
 
 TEST(ProxyEnvironment, UpperCaseWinsAndEmptyMeansUnset) {
-  EXPECT_EQ(environment({{"HTTP_PROXY", "http://upper:1"}, {"http_proxy", "http://lower:2"}})
-                .proxyFor("http", "h.test", 80),
-            "http://upper:1");
+  EXPECT_EQ(
+      environment({{"HTTP_PROXY", "http://upper:1"}, {"http_proxy", "http://lower:2"}}).proxyFor("http", "h.test", 80),
+      "http://upper:1");
   EXPECT_EQ(environment({{"HTTP_PROXY", ""}, {"http_proxy", "http://lower:2"}}).proxyFor("http", "h.test", 80),
             "http://lower:2");
   EXPECT_EQ(environment({{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", ""}, {"no_proxy", "h.test"}})
@@ -35,11 +35,35 @@ TEST(ProxyEnvironment, UpperCaseWinsAndEmptyMeansUnset) {
 
 TEST(ProxyEnvironment, LoopbackIsNeverProxiedHoweverItIsSpelled) {
   const auto env = environment({{"HTTP_PROXY", "http://p:1"}, {"HTTPS_PROXY", "http://p:1"}});
-  for (const char* host : {"localhost", "LOCALHOST", "localhost.", "x.localhost", "a.B.localhost.", "127.0.0.1",
-                           "127.8.9.10", "127.255.255.255", "127.0.0.1.", "127.1", "127.1.", "127.0.1", "0x7f.1",
-                           "0X7F.0.0.1", "0177.0.0.1", "0177.1", "2130706433", "0x7f000001", "017700000001",
-                           "127.0x0.00.1", "127.256", "::1", "[::1]", "[0:0:0:0:0:0:0:1]", "[0000::0001]", "[::ffff:127.0.0.1]",
-                           "[::FFFF:7f00:1]", "::ffff:127.200.1.1", "[0:0:0:0:0:ffff:127.0.0.2]"}) {
+  for (const char* host : {"localhost",
+                           "LOCALHOST",
+                           "localhost.",
+                           "x.localhost",
+                           "a.B.localhost.",
+                           "127.0.0.1",
+                           "127.8.9.10",
+                           "127.255.255.255",
+                           "127.0.0.1.",
+                           "127.1",
+                           "127.1.",
+                           "127.0.1",
+                           "0x7f.1",
+                           "0X7F.0.0.1",
+                           "0177.0.0.1",
+                           "0177.1",
+                           "2130706433",
+                           "0x7f000001",
+                           "017700000001",
+                           "127.0x0.00.1",
+                           "127.256",
+                           "::1",
+                           "[::1]",
+                           "[0:0:0:0:0:0:0:1]",
+                           "[0000::0001]",
+                           "[::ffff:127.0.0.1]",
+                           "[::FFFF:7f00:1]",
+                           "::ffff:127.200.1.1",
+                           "[0:0:0:0:0:ffff:127.0.0.2]"}) {
     EXPECT_EQ(env.proxyFor("http", host, 80), "") << host;
     EXPECT_EQ(env.proxyFor("https", host, 443), "") << host;
   }

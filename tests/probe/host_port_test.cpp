@@ -11,9 +11,14 @@ TEST(SplitHostPort, SplitsAddresses) {
     const char* host;
     std::uint16_t port;
   } cases[] = {
-      {"127.0.0.1:7000", "127.0.0.1", 7000}, {"localhost:80", "localhost", 80}, {"[::1]:7000", "::1", 7000},
-      {"[fe80::1%lo]:1", "fe80::1%lo", 1},   {"h:0", "h", 0},                   {"h:65535", "h", 65535},
-      {":80", "", 80},                       {"[]:80", "", 80},
+      {"127.0.0.1:7000", "127.0.0.1", 7000},
+      {"localhost:80", "localhost", 80},
+      {"[::1]:7000", "::1", 7000},
+      {"[fe80::1%lo]:1", "fe80::1%lo", 1},
+      {"h:0", "h", 0},
+      {"h:65535", "h", 65535},
+      {":80", "", 80},
+      {"[]:80", "", 80},
   };
   for (const auto& c : cases) {
     const auto split = splitHostPort(c.address);

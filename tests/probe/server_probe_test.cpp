@@ -102,9 +102,8 @@ TEST(ServerProbe, UnansweredConnectionGivesUpAtDeadline) {
   server.stopAnswering();
   const ProbeRun run = probe("127.0.0.1", server.port());
   EXPECT_FALSE(run.up);
-  EXPECT_EQ(run.output,
-            "Sunucuya bağlanılamadı (127.0.0.1:" + std::to_string(server.port()) + "): " +
-                asio::error_code(asio::error::timed_out).message() + "\n");
+  EXPECT_EQ(run.output, "Sunucuya bağlanılamadı (127.0.0.1:" + std::to_string(server.port()) +
+                            "): " + asio::error_code(asio::error::timed_out).message() + "\n");
   EXPECT_GE(run.took, probeTimeout - milliseconds(100));
   EXPECT_LT(run.took, probeTimeout + std::chrono::seconds(7));  // only catches a hang
 }

@@ -13,8 +13,8 @@ namespace zentaria {
 namespace {
 
 TEST(ChildProcess, PassesArgumentsExactlyAndCapturesOutput) {
-  const std::vector<std::string> arguments{"--print-args", "two words", "", "çğıİöşü", "a\"b\\", "-x", "C:\\dir\\",
-                                           "\\\\\"", "tab\there"};
+  const std::vector<std::string> arguments{"--print-args", "two words", "",       "çğıİöşü",  "a\"b\\",
+                                           "-x",           "C:\\dir\\", "\\\\\"", "tab\there"};
   const auto output = runAndCapture(test::fakeGameProgram().string(), arguments);
   ASSERT_TRUE(output.has_value()) << output.error().message;
   EXPECT_EQ(*output, "two words\n\nçğıİöşü\na\"b\\\n-x\nC:\\dir\\\n\\\\\"\ntab\there\n");
@@ -26,8 +26,8 @@ TEST(ChildProcess, StandardStreamsOnTheNullDeviceAndWorkingDirectoryAsAsked) {
   const ScopedEnvironmentVariable exit("ZENTARIA_FAKE_EXIT", "1");
   ChildOptions options;
   options.workingDirectory = dir.file("çalışma klasörü");
-  std::filesystem::create_directory(std::filesystem::path(std::u8string(
-      options.workingDirectory.begin(), options.workingDirectory.end())));
+  std::filesystem::create_directory(
+      std::filesystem::path(std::u8string(options.workingDirectory.begin(), options.workingDirectory.end())));
   auto child = ChildProcess::start(test::fakeGameProgram().string(), {}, options);
   ASSERT_TRUE(child.has_value()) << child.error().message;
   EXPECT_EQ(child->wait().value(), 3);
@@ -39,7 +39,9 @@ TEST(ChildProcess, StandardStreamsOnTheNullDeviceAndWorkingDirectoryAsAsked) {
     EXPECT_EQ(line, test::nullDeviceName) << "stream " << fd;
   }
   ASSERT_TRUE(std::getline(report, line));
-  const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
+  const auto path = [](const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  };
   EXPECT_TRUE(std::filesystem::equivalent(path(line), path(options.workingDirectory))) << line;
 }
 

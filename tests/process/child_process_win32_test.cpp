@@ -39,8 +39,8 @@ TEST(ChildProcessWindows, ToolsStartWithoutAConsoleWindow) {
 TEST(ChildProcessWindows, InheritsNothingButItsStandardStreams) {
   const test::TempDir dir;
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const HANDLE file = CreateFileW((dir.path() / "held.dat").c_str(), GENERIC_WRITE, 0, &inheritable,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW((dir.path() / "held.dat").c_str(), GENERIC_WRITE, 0, &inheritable, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const std::string value = std::to_string(reinterpret_cast<std::uintptr_t>(file));
   const auto report = runAndCapture(test::fakeGameProgram().string(), {"--print-handles", value});

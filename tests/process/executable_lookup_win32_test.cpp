@@ -55,8 +55,8 @@ TEST_F(LookupWindows, NeverRunsTheWorkingDirectorysProgram) {
   tool(work, "sub\\tasklist.exe");
   const std::string genuine = tool(bin, "tools\\tasklist.exe");
   const std::string tools = bin.file("tools");
-  for (const std::string& path : {".;" + tools, ";" + tools, tools + ";", "sub;" + tools, ".\\sub;;" + tools,
-                                  "\"\";" + tools}) {
+  for (const std::string& path :
+       {".;" + tools, ";" + tools, tools + ";", "sub;" + tools, ".\\sub;;" + tools, "\"\";" + tools}) {
     EXPECT_TRUE(same(findExecutable("tasklist", path, ".EXE"), genuine)) << path;
   }
 

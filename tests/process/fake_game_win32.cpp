@@ -1,7 +1,7 @@
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -26,14 +26,10 @@ std::string describeStream(int fd) {
   HANDLE handle = GetStdHandle(which[fd]);
   DWORD mode = 0;
   switch (GetFileType(handle)) {
-    case FILE_TYPE_CHAR:
-      return GetConsoleMode(handle, &mode) ? "console" : "NUL";
-    case FILE_TYPE_PIPE:
-      return "pipe";
-    case FILE_TYPE_DISK:
-      return "file";
-    default:
-      return "none";
+    case FILE_TYPE_CHAR: return GetConsoleMode(handle, &mode) ? "console" : "NUL";
+    case FILE_TYPE_PIPE: return "pipe";
+    case FILE_TYPE_DISK: return "file";
+    default: return "none";
   }
 }
 
@@ -48,12 +44,14 @@ std::vector<std::string> inheritedHandles(const std::vector<std::string>& candid
   for (const std::string& candidate : candidates) {
     // The value alone proves nothing (a handle of the process's own may have it): a handle that
     // is inherited leads to the same file.
-    const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(candidate.c_str(), nullptr, 10)));
+    const auto handle =
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(candidate.c_str(), nullptr, 10)));
     wchar_t path[MAX_PATH * 4];
     const DWORD length = GetFileType(handle) == FILE_TYPE_DISK
                              ? GetFinalPathNameByHandleW(handle, path, static_cast<DWORD>(std::size(path)), 0)
                              : 0;
-    if (length > 0 && length < std::size(path)) open.push_back(candidate + " -> " + toUtf8(std::wstring_view(path, length)));
+    if (length > 0 && length < std::size(path))
+      open.push_back(candidate + " -> " + toUtf8(std::wstring_view(path, length)));
   }
   return open;
 }

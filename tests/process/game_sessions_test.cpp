@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <future>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -51,7 +51,8 @@ class SessionsTest : public testing::Test {
     test::installFakeGame(game.path(), "Zentar.exe");
   }
   void TearDown() override {
-    for (const char* name : {"ZENTARIA_FAKE_ARGS", "ZENTARIA_FAKE_RELEASE", "ZENTARIA_FAKE_EXIT"}) unsetEnvironmentVariable(name);
+    for (const char* name : {"ZENTARIA_FAKE_ARGS", "ZENTARIA_FAKE_RELEASE", "ZENTARIA_FAKE_EXIT"})
+      unsetEnvironmentVariable(name);
   }
 
   // Starts a game that ends when release(`tag`) is called.

@@ -30,8 +30,8 @@ TEST(CountInListing, CountsWholeImageNamesIgnoringCase) {
   const struct {
     const char* name;
     int count;
-  } cases[] = {{"Zentar.exe", 3}, {"zentar.EXE", 3}, {"ZentarPlus.exe", 1}, {"zenplus.exe", 1},
-               {"MyZentar.exe", 1}, {"Zentar", 0},   {"System", 1},         {"", 0}};
+  } cases[] = {{"Zentar.exe", 3},   {"zentar.EXE", 3}, {"ZentarPlus.exe", 1}, {"zenplus.exe", 1},
+               {"MyZentar.exe", 1}, {"Zentar", 0},     {"System", 1},         {"", 0}};
   for (const auto& c : cases) EXPECT_EQ(countInListing(listing, c.name), c.count) << c.name;
   EXPECT_EQ(countInListing("", "Zentar.exe"), 0);
 }

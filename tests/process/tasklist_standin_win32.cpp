@@ -2,10 +2,10 @@
 // (Wine 8) is a stub that prints nothing. It prints the process table in the layout of
 // tasklist's default table: a blank line, a header, a separator, then one line per process with
 // the image name first. With ZENTARIA_TASKLIST_EMPTY set it prints nothing, like that stub.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +19,9 @@ int main() {
     std::fprintf(stderr, "ERROR: cannot list the processes\n");
     return 1;
   }
-  std::printf("\r\nImage Name                     PID Session Name        Session#    Mem Usage\r\n"
-              "========================= ======== ================ =========== ============\r\n");
+  std::printf(
+      "\r\nImage Name                     PID Session Name        Session#    Mem Usage\r\n"
+      "========================= ======== ================ =========== ============\r\n");
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {

@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"HeaderCaseMatters", "[s]\nk=v", "S", "k", ""},
         ValueCase{"RepeatedSectionsMerge", "[S]\na=1\n[T]\na=2\n[S]\nb=3\n", "S", "a", "1"},
         ValueCase{"LaterDuplicateWins", "[S]\na=1\n[T]\n[S]\na=4\n", "S", "a", "4"},
-        ValueCase{"KeyCaseMatters", "[S]\nK=v", "S", "k", ""},
-        ValueCase{"MissingSection", "[S]\nk=v", "T", "k", ""},
+        ValueCase{"KeyCaseMatters", "[S]\nK=v", "S", "k", ""}, ValueCase{"MissingSection", "[S]\nk=v", "T", "k", ""},
         // Keys above the first header belong to DEFAULT, which other sections do not inherit.
         ValueCase{"KeysAboveHeaderInDefault", "k=v\n[S]\n", "DEFAULT", "k", "v"},
         ValueCase{"DefaultNotInheritedDirectly", "k=v\n[S]\n", "S", "k", ""},

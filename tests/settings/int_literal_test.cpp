@@ -46,9 +46,9 @@ TEST(IntLiteral, AcceptsLiterals) {
 }
 
 TEST(IntLiteral, RefusesMalformedText) {
-  for (const char* text : {"", "+", "-", "080", "09", "7__000", "_7000", "7000_", "0x", "0x_", "0b", "0b2", "0o8",
-                           "0x1g", "1e3", "12a", " 80", "80 ", "+-1", "--1", "0__7", "0x__1", "_", "0_", "８０",
-                           "1.0", "0X", "0xx1"}) {
+  for (const char* text :
+       {"",    "+",   "-",   "080", "09",  "7__000", "_7000", "7000_", "0x", "0x_", "0b",   "0b2", "0o8", "0x1g",
+        "1e3", "12a", " 80", "80 ", "+-1", "--1",    "0__7",  "0x__1", "_",  "0_",  "８０", "1.0", "0X",  "0xx1"}) {
     const auto value = parseIntLiteral(text);
     ASSERT_FALSE(value.has_value()) << text << " gave " << *value;
     EXPECT_EQ(value.error().message, "invalid integer literal \"" + std::string(text) + "\"");

@@ -20,8 +20,7 @@ struct ServerCase {
 std::ostream& operator<<(std::ostream& out, const ServerCase& c) { return out << c.name; }
 
 constexpr const char* notFound = "IP_0 veya Port_0 bulunamadı";
-constexpr const char* strayLine =
-    "line 3: neither '=' nor ':' in a line that is not a section header or a comment";
+constexpr const char* strayLine = "line 3: neither '=' nor ':' in a line that is not a section header or a comment";
 
 // `ascii` as a UTF-16 little-endian file with its byte-order mark.
 std::string utf16le(std::string_view ascii) {

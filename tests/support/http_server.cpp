@@ -49,10 +49,13 @@ TestCertificates makeTestCertificates(const std::string& directory, const std::s
                << "extendedKeyUsage=serverAuth\n";
   }
   const std::string script =
-      "set -e; cd " + d + "; exec 2>openssl.log;"
+      "set -e; cd " + d +
+      "; exec 2>openssl.log;"
       " openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=Zentaria-Test-CA"
       " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign >/dev/null;"
-      " openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=" + dnsName + " >/dev/null;"
+      " openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=" +
+      dnsName +
+      " >/dev/null;"
       " openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
       " -extfile server.ext >/dev/null";
   if (std::system(("sh -c \"" + script + "\"").c_str()) != 0) {

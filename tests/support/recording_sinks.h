@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "net/http_client.h"
 #include "core/sinks.h"
+#include "net/http_client.h"
 
 namespace zentaria::test {
 

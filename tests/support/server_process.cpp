@@ -1,11 +1,11 @@
 #include "support/server_process.h"
 
-#include <asio.hpp>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <asio.hpp>
 
 #include <chrono>
 #include <stdexcept>
@@ -32,6 +32,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::st
   posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const int error = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);

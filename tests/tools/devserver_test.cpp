@@ -1,5 +1,5 @@
-#include <asio.hpp>
 #include <gtest/gtest.h>
+#include <asio.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -139,14 +139,14 @@ TEST_F(DevServerTest, KeepsConnectionsAliveGzipsTheManifestAndStaysInsideTheFold
   EXPECT_NE(manifest.headers.find("Content-Encoding: gzip"), std::string::npos) << manifest.headers;
 
   // Each exchange on the same connection: the server kept it open.
-  for (const auto& [target, status] : std::map<std::string, std::string>{
-           {"/maps/world%20map.pak", "HTTP/1.1 200 OK"},
-           {"/%C3%A7%C4%9F%C4%B1%C4%B0%C3%B6%C5%9F%C3%BC/dosya.dat", "HTTP/1.1 200 OK"},
-           {"/../outside.txt", "HTTP/1.1 404 Not Found"},
-           {"/maps/%2E%2E/%2E%2E/outside.txt", "HTTP/1.1 404 Not Found"},
-           {"/./maps/world%20map.pak", "HTTP/1.1 404 Not Found"},
-           {"/maps", "HTTP/1.1 404 Not Found"},
-           {"/missing.pak", "HTTP/1.1 404 Not Found"}}) {
+  for (const auto& [target, status] :
+       std::map<std::string, std::string>{{"/maps/world%20map.pak", "HTTP/1.1 200 OK"},
+                                          {"/%C3%A7%C4%9F%C4%B1%C4%B0%C3%B6%C5%9F%C3%BC/dosya.dat", "HTTP/1.1 200 OK"},
+                                          {"/../outside.txt", "HTTP/1.1 404 Not Found"},
+                                          {"/maps/%2E%2E/%2E%2E/outside.txt", "HTTP/1.1 404 Not Found"},
+                                          {"/./maps/world%20map.pak", "HTTP/1.1 404 Not Found"},
+                                          {"/maps", "HTTP/1.1 404 Not Found"},
+                                          {"/missing.pak", "HTTP/1.1 404 Not Found"}}) {
     const Exchange reply = exchange(socket, target);
     EXPECT_EQ(reply.statusLine, status) << target;
     EXPECT_EQ(reply.body.find("secret"), std::string::npos) << target;

@@ -9,9 +9,9 @@
 #include "support/file_tree.h"
 #include "support/http_server.h"
 #include "support/recording_sinks.h"
+#include "support/results.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
-#include "support/results.h"
 #include "updater/manifest.h"
 #include "updater/update_files.h"
 
@@ -23,13 +23,13 @@ namespace fs = std::filesystem;
 class MkManifest : public testing::Test {
  protected:
   MkManifest() {
-    for (const auto& [path, content] : std::map<std::string, std::string>{
-             {"Zentar.exe", "game"},
-             {"data/maps/world map.pak", std::string(300'000, 'w')},
-             {"data/çğıİöşü/dosya #1.dat", "türkçe"},
-             {"data/empty.dat", ""},
-             {"notes.bak", "excluded"},
-             {"data/old/x.bak", "excluded"}}) {
+    for (const auto& [path, content] :
+         std::map<std::string, std::string>{{"Zentar.exe", "game"},
+                                            {"data/maps/world map.pak", std::string(300'000, 'w')},
+                                            {"data/çğıİöşü/dosya #1.dat", "türkçe"},
+                                            {"data/empty.dat", ""},
+                                            {"notes.bak", "excluded"},
+                                            {"data/old/x.bak", "excluded"}}) {
       published.write(path, content);
     }
   }

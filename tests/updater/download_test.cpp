@@ -34,7 +34,8 @@ class DownloadTest : public testing::Test {
       r.status = 206;
       r.set_content("part", "application/octet-stream");
     });
-    s.Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "application/octet-stream"); });
+    s.Get("/empty",
+          [](const httplib::Request&, httplib::Response& r) { r.set_content("", "application/octet-stream"); });
     // Announces 100000 bytes and sends 40000 before closing the connection.
     s.Get("/short", [](const httplib::Request&, httplib::Response& r) {
       r.set_content_provider(100'000, "application/octet-stream",
@@ -146,7 +147,8 @@ TEST_F(DownloadTest, UnwritableTargetLeavesOldFile) {
   if (!readOnly.ok()) GTEST_SKIP() << "this file system cannot make a file read-only";
   const Status result = downloadFile(http.url("/file"), target);
   ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(result.error().message.starts_with("dosya oluşturulamadı: open " + target + ": ")) << result.error().message;
+  EXPECT_TRUE(result.error().message.starts_with("dosya oluşturulamadı: open " + target + ": "))
+      << result.error().message;
   EXPECT_EQ(test::readFile(target), "old");
 }
 
@@ -154,7 +156,8 @@ TEST_F(DownloadTest, DirectoryInTheWayFails) {
   dir.write("data", "a file where a directory should be");
   const Status blockedDirectory = downloadFile(http.url("/file"), dir.file("data/x.dat"));
   ASSERT_FALSE(blockedDirectory.has_value());
-  EXPECT_TRUE(blockedDirectory.error().message.starts_with("klasör oluşturulamadı: ")) << blockedDirectory.error().message;
+  EXPECT_TRUE(blockedDirectory.error().message.starts_with("klasör oluşturulamadı: "))
+      << blockedDirectory.error().message;
 
   fs::create_directories(dir.path() / "folder");
   const Status folderTarget = downloadFile(http.url("/file"), dir.file("folder"));

@@ -15,11 +15,13 @@ namespace fs = std::filesystem;
 
 // Whether `folder` is free for a thread other than the caller's, which may hold it itself.
 bool freeForAnotherThread(const std::string& folder) {
-  return std::async(std::launch::async, [&folder] {
-           auto lock = FolderLock::tryTake(folder);
-           EXPECT_TRUE(lock.has_value()) << lock.error().message;
-           return lock && lock->has_value();
-         }).get();
+  return std::async(std::launch::async,
+                    [&folder] {
+                      auto lock = FolderLock::tryTake(folder);
+                      EXPECT_TRUE(lock.has_value()) << lock.error().message;
+                      return lock && lock->has_value();
+                    })
+      .get();
 }
 
 TEST(FolderLock, OneHolderPerFolderWhateverThePathSays) {

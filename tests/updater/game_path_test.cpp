@@ -53,11 +53,11 @@ TEST(GamePath, RefusesPathsThatLeaveItOrThatWindowsCannotHold) {
       "/etc/passwd", "\\Windows\\x", "\\\\server\\share\\x", "C:\\Windows\\x", "c:x", "Z:/x", "..", "../x", "..\\x",
       "data/../../x", "data\\..\\..\\x", "a/b/../../../x", "./../x", "a/..\\..",
       // device names, in any letter case and with any extension
-      "CON", "data/NUL", "aux.dat", "COM1", "lpt9.txt", "Prn", "com0", "LPT0.tar.gz", "data/con/x.dat",
-      "COM\xC2\xB9", "lpt\xC2\xB3.log",
+      "CON", "data/NUL", "aux.dat", "COM1", "lpt9.txt", "Prn", "com0", "LPT0.tar.gz", "data/con/x.dat", "COM\xC2\xB9",
+      "lpt\xC2\xB3.log",
       // streams, trailing dots and blanks, reserved characters, control characters
-      "Zentar.exe:extra", "1:x", "data/a:b/c", "...", "a..", "data./x", "name ", "dir /x", "a<b", "a>b", "a\"b",
-      "a|b", "a?b", "a*b", "tab\there", "line\nfeed", "del\x1f", "data/x\0/../../../y"s, "x\0"s};
+      "Zentar.exe:extra", "1:x", "data/a:b/c", "...", "a..", "data./x", "name ", "dir /x", "a<b", "a>b", "a\"b", "a|b",
+      "a?b", "a*b", "tab\there", "line\nfeed", "del\x1f", "data/x\0/../../../y"s, "x\0"s};
   for (const std::string& path : refused) {
     const auto result = checkGamePath(path);
     ASSERT_FALSE(result.has_value()) << path;

@@ -13,6 +13,7 @@ namespace {
 // Entries written as "name|path|url|sha256", one string each, for compact expectations.
 std::vector<std::string> flatten(const FileList& list) {
   std::vector<std::string> rows;
+  rows.reserve(list.Files.size());
   for (const FileEntry& e : list.Files) rows.push_back(e.Name + "|" + e.Path + "|" + e.URL + "|" + e.SHA256);
   return rows;
 }
@@ -43,7 +44,8 @@ TEST(DecodeFileList, DecodesManifests) {
       {"TopLevelNull", "null", {}},
       {"OnlyFirstValueRead", R"({"files":[{"name":"a"}]} {"files": "garbage"} <html>)", {"a|||"}},
       {"WhitespaceAround", " \n\t{\"files\":[{\"name\":\"a\"}]}\r\n", {"a|||"}},
-      {"Unicode", R"({"files":[{"name":"\u00e7\u011f\u0131\u0130\u00f6\u015f\u00fc","path":"d/çğ"}]})",
+      {"Unicode",
+       R"({"files":[{"name":"\u00e7\u011f\u0131\u0130\u00f6\u015f\u00fc","path":"d/çğ"}]})",
        {"çğıİöşü|d/çğ||"}},
   };
   for (const auto& c : cases) {
@@ -79,8 +81,8 @@ TEST(DecodeFileList, RefusesWhatIsNotAManifest) {
   for (const auto& c : cases) {
     const auto list = decodeFileList(c.body);
     ASSERT_FALSE(list.has_value()) << c.name;
-    EXPECT_TRUE(list.error().message.starts_with("filelist JSON hatası: " + c.error)) << c.name << ": "
-                                                                                     << list.error().message;
+    EXPECT_TRUE(list.error().message.starts_with("filelist JSON hatası: " + c.error))
+        << c.name << ": " << list.error().message;
   }
 }
 

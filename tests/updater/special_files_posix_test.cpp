@@ -56,7 +56,7 @@ TEST_F(SpecialFiles, AreNeverDownloadedOver) {
     ASSERT_FALSE(result.has_value()) << path;
     EXPECT_EQ(result.error().message, "dosya oluşturulamadı: open " + path + ": not a regular file");
   }
-  struct stat status {};
+  struct stat status{};
   ASSERT_EQ(::stat(pipe.c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }

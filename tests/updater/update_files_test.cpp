@@ -17,9 +17,9 @@
 #include "support/loopback.h"
 #include "support/read_only.h"
 #include "support/recording_sinks.h"
+#include "support/results.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
-#include "support/results.h"
 #include "updater/manifest.h"
 #include "updater/sha256.h"
 
@@ -161,9 +161,8 @@ TEST_F(SyncTest, DownloadsMissingAndStaleFilesAndLeavesOthersAlone) {
   EXPECT_EQ(test::readFile(game.path() / "deep/er/b.dat"), "B");
   EXPECT_EQ(test::readFile(game.path() / "saves/player.sav"), "mine");
   EXPECT_EQ(progress.values, (std::vector<double>{0.0, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3, 1.0}));
-  EXPECT_EQ(status.texts,
-            (std::vector<std::string>{"Kontrol ediliyor: a", "İndiriliyor: a", "Kontrol ediliyor: b", "İndiriliyor: b",
-                                      "Kontrol ediliyor: c", "Güncel: c"}));
+  EXPECT_EQ(status.texts, (std::vector<std::string>{"Kontrol ediliyor: a", "İndiriliyor: a", "Kontrol ediliyor: b",
+                                                    "İndiriliyor: b", "Kontrol ediliyor: c", "Güncel: c"}));
 
   ASSERT_TRUE(sync().has_value());  // a second sync downloads nothing
   EXPECT_EQ(downloadsOf("a") + downloadsOf("b") + downloadsOf("c"), 2);
@@ -202,8 +201,8 @@ TEST_F(SyncTest, TransportFailureCarriesBothPrefixes) {
 TEST_F(SyncTest, RefusedPathStopsBeforeAnythingIsWritten) {
   const test::TempDir outside;
   const std::string escape = fs::relative(outside.path(), game.path()).string() + "/x.dat";
-  for (const std::string& path : std::vector<std::string>{escape, "../x.dat", "data\\..\\..\\x.dat", "/tmp/x.dat", "\\x.dat", "C:\\x.dat",
-                                 "c:x.dat"}) {
+  for (const std::string& path : std::vector<std::string>{escape, "../x.dat", "data\\..\\..\\x.dat", "/tmp/x.dat",
+                                                          "\\x.dat", "C:\\x.dat", "c:x.dat"}) {
     setManifest({publish("ok", "ok.dat", "ok"), publish("x", path, "evil")});
     const Status result = sync();
     ASSERT_FALSE(result.has_value()) << path;
@@ -275,7 +274,8 @@ TEST_F(SyncTest, UnwritableFileFailsAndStays) {
   if (!readOnly.ok()) GTEST_SKIP() << "this file system cannot make a file read-only";
   const Status result = sync();
   ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(result.error().message.starts_with("indirme hatası (l): dosya oluşturulamadı: ")) << result.error().message;
+  EXPECT_TRUE(result.error().message.starts_with("indirme hatası (l): dosya oluşturulamadı: "))
+      << result.error().message;
   EXPECT_EQ(test::readFile(target), "old");
 }
 
@@ -318,9 +318,8 @@ class AwaitedStatus final : public StatusSink {
   }
   bool waitFor(const std::string& text) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
-      return std::find(texts_.begin(), texts_.end(), text) != texts_.end();
-    });
+    return changed_.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return std::find(texts_.begin(), texts_.end(), text) != texts_.end(); });
   }
   std::vector<std::string> texts() {
     const std::lock_guard lock(mutex_);

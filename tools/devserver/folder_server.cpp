@@ -94,15 +94,14 @@ void FolderServer::serveFile(const httplib::Request& request, httplib::Response&
     response.set_content("not found\n", "text/plain");
     return;
   }
-  response.set_content_provider(
-      static_cast<std::size_t>(size), "application/octet-stream",
-      [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        std::string chunk(std::min(length, chunkSize), '\0');
-        file->seekg(static_cast<std::streamoff>(offset));
-        file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (file->gcount() <= 0) return false;
-        return sink.write(chunk.data(), static_cast<std::size_t>(file->gcount()));
-      });
+  response.set_content_provider(static_cast<std::size_t>(size), "application/octet-stream",
+                                [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                  std::string chunk(std::min(length, chunkSize), '\0');
+                                  file->seekg(static_cast<std::streamoff>(offset));
+                                  file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                                  if (file->gcount() <= 0) return false;
+                                  return sink.write(chunk.data(), static_cast<std::size_t>(file->gcount()));
+                                });
 }
 
 }  // namespace zentaria

@@ -33,16 +33,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   void read() {
-    socket_.async_read_some(asio::buffer(chunk_), [self = shared_from_this()](const asio::error_code& error,
-                                                                              std::size_t count) {
-      self->received_.append(self->chunk_.data(), count);
-      if (!error && self->received_.size() < maxProbeBytes) return self->read();
-      self->received_.resize(std::min(self->received_.size(), maxProbeBytes));
-      self->timer_.cancel();
-      self->report_(self->peer_, hexBytes(self->received_));
-      asio::error_code ignored;
-      self->socket_.close(ignored);
-    });
+    socket_.async_read_some(asio::buffer(chunk_),
+                            [self = shared_from_this()](const asio::error_code& error, std::size_t count) {
+                              self->received_.append(self->chunk_.data(), count);
+                              if (!error && self->received_.size() < maxProbeBytes) return self->read();
+                              self->received_.resize(std::min(self->received_.size(), maxProbeBytes));
+                              self->timer_.cancel();
+                              self->report_(self->peer_, hexBytes(self->received_));
+                              asio::error_code ignored;
+                              self->socket_.close(ignored);
+                            });
   }
 
   tcp::socket socket_;

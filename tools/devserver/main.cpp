@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
   asio::signal_set signals(io, SIGINT, SIGTERM);
   std::optional<zentaria::LoginStandIn> login;
   try {
-    login.emplace(io, arguments.loginPort, !arguments.loginDown, [&log](const std::string& peer, const std::string& hex) {
-      log("login: probe from " + peer + ": " + (hex.empty() ? "(no bytes)" : hex));
-    });
+    login.emplace(io, arguments.loginPort, !arguments.loginDown,
+                  [&log](const std::string& peer, const std::string& hex) {
+                    log("login: probe from " + peer + ": " + (hex.empty() ? "(no bytes)" : hex));
+                  });
   } catch (const asio::system_error& e) {
     std::fprintf(stderr, "zentaria-devserver: cannot bind the login port %u: %s\n", arguments.loginPort, e.what());
     return 1;

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   ok &= QTest::qWaitFor([&] { return launcher->serverStatusText()->text() != "Kontrol ediliyor..."; }, 8000);
   ok &= save(*launcher, QDir(out).filePath("launcher-window.png"));
 
-  zentaria::gui::showWideErrorPopup(launcher.get(), "Koruma modülü başlatılamadı: imza doğrulanamadı.\nLauncher kapatılıyor.");
+  zentaria::gui::showWideErrorPopup(launcher.get(),
+                                    "Koruma modülü başlatılamadı: imza doğrulanamadı.\nLauncher kapatılıyor.");
   ok &= save(*launcher, QDir(out).filePath("error-popup.png"));
   launcher->hide();
 

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   fs::rename(temporary, target, error);
   if (error) {
     fs::remove(temporary, error);
-    std::fprintf(stderr, "zentaria-mkmanifest: cannot write %s: %s\n", target.string().c_str(), error.message().c_str());
+    std::fprintf(stderr, "zentaria-mkmanifest: cannot write %s: %s\n", target.string().c_str(),
+                 error.message().c_str());
     return 1;
   }
   return 0;

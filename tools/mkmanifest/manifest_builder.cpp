@@ -102,9 +102,12 @@ Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
   nlohmann::json entries = nlohmann::json::array();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& relative = files[i];
-    const std::string digest = computeFileHash(genericUtf8Path(options.folder / fs::path(std::u8string(relative.begin(), relative.end()))));
+    const std::string digest =
+        computeFileHash(genericUtf8Path(options.folder / fs::path(std::u8string(relative.begin(), relative.end()))));
     if (digest.empty()) return fail("cannot read " + relative);
-    entries.push_back({{"name", relative}, {"path", relative}, {"url", base + "/" + percentEncodePath(relative)},
+    entries.push_back({{"name", relative},
+                       {"path", relative},
+                       {"url", base + "/" + percentEncodePath(relative)},
                        {"sha256", digest}});
     if (options.progress && ((i + 1) % 1000 == 0 || i + 1 == files.size())) options.progress(i + 1, files.size());
   }
