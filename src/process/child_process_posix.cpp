@@ -1,3 +1,6 @@
+// Child processes on Linux with glibc 2.34 or later: pipe2, and posix_spawn's file actions
+// posix_spawn_file_actions_addchdir_np and posix_spawn_file_actions_addclosefrom_np, which other
+// POSIX systems spell differently or lack.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>

@@ -1,3 +1,4 @@
+// Game processes found through the process table (process_table_linux.cpp reads Linux's /proc).
 #include <signal.h>
 #include <unistd.h>
 
