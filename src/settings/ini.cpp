@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/ascii.h"
-#include "core/read_file.h"
+#include "core/whole_file.h"
 
 namespace zentaria {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/open_file.h"
-#include "core/read_file.h"
+#include "core/whole_file.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"

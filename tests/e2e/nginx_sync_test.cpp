@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "net/http_client.h"
+#include "support/file_tree.h"
 #include "support/loopback.h"
 #include "support/recording_sinks.h"
 #include "support/server_process.h"
@@ -22,21 +23,6 @@ namespace zentaria {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-// Every regular file under `root`, by relative path with '/' separators, with its content.
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root).generic_string()] = test::readFile(entry.path());
-  }
-  return files;
-}
 
 class NginxSync : public testing::Test {
  protected:
@@ -53,8 +39,8 @@ class NginxSync : public testing::Test {
       for (std::size_t b = 0; b < size; ++b) {
         content.push_back(i % 2 ? static_cast<char>('a' + b % 13) : static_cast<char>(random()));
       }
-      writeFile(published / name, content);
-      expected[name] = content;
+      site.write("game/" + name, content);
+      expected[name] = test::digestOf(content);
     }
 
     // A free port is chosen before nginx binds it, so another program may take it first: then
@@ -68,7 +54,7 @@ class NginxSync : public testing::Test {
         throw std::runtime_error("nginx did not start: " + errors);
       }
     }
-    writeFile(game.path() / "launcher.ini", "[Server]\nBaseURL = " + base + "/game\n");
+    game.write("launcher.ini", "[Server]\nBaseURL = " + base + "/game\n");
   }
 
   // Writes the manifest and the configuration for `port` and starts nginx on it; leaves `nginx`
@@ -87,7 +73,7 @@ class NginxSync : public testing::Test {
                   base + prefix + url + "\",\"sha256\":\"" + computeFileHash((published / name).string()) + "\"}";
       first = false;
     }
-    writeFile(published / "filelist.json", manifest + "]}");
+    site.write("game/filelist.json", manifest + "]}");
 
     const fs::path conf = site.path() / "nginx.conf";
     std::ofstream(conf) << "daemon off;\nmaster_process off;\nerror_log " << (site.path() / "error.log").string()
@@ -123,7 +109,7 @@ class NginxSync : public testing::Test {
 
   // The game folder's files, without launcher.ini.
   std::map<std::string, std::string> gameFiles() {
-    auto files = tree(game.path());
+    auto files = test::fileTree(game.path());
     files.erase("launcher.ini");
     return files;
   }
@@ -131,7 +117,7 @@ class NginxSync : public testing::Test {
   test::TempDir site;
   test::TempDir game;
   std::string base;
-  std::map<std::string, std::string> expected;
+  std::map<std::string, std::string> expected;  // the published tree, as fileTree gives it
   std::optional<test::ServerProcess> nginx;
 };
 
@@ -141,13 +127,13 @@ TEST_F(NginxSync, BringsEmptyThenStaleFolderToThePublishedTree) {
 
   // Stale: a changed file, a truncated one, a deleted one; and an unlisted file of the player's.
   const auto it = expected.begin();
-  writeFile(game.path() / it->first, "changed");
-  writeFile(game.path() / std::next(it, 10)->first, std::next(it, 10)->second.substr(0, 3));
+  game.write(it->first, "changed");
+  game.write(std::next(it, 10)->first, test::readFile(site.path() / "game" / std::next(it, 10)->first).substr(0, 3));
   fs::remove(game.path() / std::next(it, 20)->first);
-  writeFile(game.path() / "saves/slot1.sav", "player data");
+  game.write("saves/slot1.sav", "player data");
   EXPECT_EQ(sync(), 3);
   auto withSave = expected;
-  withSave["saves/slot1.sav"] = "player data";
+  withSave["saves/slot1.sav"] = test::digestOf("player data");
   EXPECT_EQ(gameFiles(), withSave);
 
   EXPECT_EQ(sync(), 0);

@@ -15,23 +15,17 @@
 #include "core/environment.h"
 #include "gui_testing.h"
 #include "process/child_process.h"
+#include "support/file_tree.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
 #include "updater/folder_lock.h"
-#include "updater/sha256.h"
 
 namespace zentaria {
 namespace {
 
 using namespace std::chrono_literals;
 using gui::UpdaterWindow;
-
-std::string sha256(std::string_view content) {
-  Sha256 digest;
-  digest.update(content);
-  return digest.hexDigest();
-}
 
 TEST(ProgressBarText, ShowsTheWholePercentageRoundedDown) {
   QProgressBar bar;
@@ -129,7 +123,7 @@ TEST_F(UpdaterWindowTest, SyncedFilesUnlockPlay) {
   for (const char* name : {"a", "b", "c"}) {
     game.write(name, name);
     entries += std::string(entries.empty() ? "" : ",") + "{\"name\":\"" + name + "\",\"path\":\"" + name +
-               "\",\"url\":\"" + http.url("/none") + "\",\"sha256\":\"" + sha256(name) + "\"}";
+               "\",\"url\":\"" + http.url("/none") + "\",\"sha256\":\"" + test::digestOf(name) + "\"}";
   }
   manifest = "{\"files\":[" + entries + "]}";
   UpdaterWindow& w = open();

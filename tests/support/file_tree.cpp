@@ -1,15 +1,22 @@
 #include "support/file_tree.h"
 
+#include "core/native_path.h"
 #include "updater/file_digest.h"
+#include "updater/sha256.h"
 
 namespace zentaria::test {
+
+std::string digestOf(std::string_view bytes) {
+  Sha256 digest;
+  digest.update(bytes);
+  return digest.hexDigest();
+}
 
 std::map<std::string, std::string> fileTree(const std::filesystem::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) {
-      const std::u8string relative = std::filesystem::relative(entry.path(), root).generic_u8string();
-      files[std::string(relative.begin(), relative.end())] = computeFileHash(entry.path().string());
+      files[genericUtf8Path(std::filesystem::relative(entry.path(), root))] = computeFileHash(utf8Path(entry.path()));
     }
   }
   return files;

@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace zentaria::test {
+
+// The SHA-256 digest of `bytes` as 64 lower-case hex digits, as manifests write it.
+std::string digestOf(std::string_view bytes);
 
 // Every regular file under `root`, by its relative path with '/' separators (UTF-8), with the
 // SHA-256 digest of its contents: two trees are alike when their maps are equal.

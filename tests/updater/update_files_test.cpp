@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "support/file_tree.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
 #include "support/read_only.h"
@@ -21,18 +22,11 @@
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
 #include "updater/manifest.h"
-#include "updater/sha256.h"
 
 namespace zentaria {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string sha256(std::string_view content) {
-  Sha256 digest;
-  digest.update(content);
-  return digest.hexDigest();
-}
 
 // `s` as a JSON string.
 std::string quoted(const std::string& s) {
@@ -76,7 +70,7 @@ class SyncTest : public testing::Test {
 
   // Publishes `content` as /files/NAME and returns its manifest entry.
   std::string publish(const std::string& name, const std::string& path, const std::string& content) {
-    return entry(name, path, publishUrl(name, content), sha256(content));
+    return entry(name, path, publishUrl(name, content), test::digestOf(content));
   }
 
   // Publishes `content` as /files/NAME and returns its address.
@@ -169,7 +163,7 @@ TEST_F(SyncTest, DownloadsMissingAndStaleFilesAndLeavesOthersAlone) {
 }
 
 TEST_F(SyncTest, FailedDownloadStopsTheSync) {
-  setManifest({publish("a", "a.dat", "A"), entry("b", "b.dat", http.url("/files/missing"), sha256("B")),
+  setManifest({publish("a", "a.dat", "A"), entry("b", "b.dat", http.url("/files/missing"), test::digestOf("B")),
                publish("c", "c.dat", "C")});
   const Status result = sync();
   ASSERT_FALSE(result.has_value());
@@ -191,7 +185,7 @@ TEST_F(SyncTest, TransportFailureCarriesBothPrefixes) {
       {"files/relative.dat", "indirme hatası (data): indirme hatası: unsupported URL \"files/relative.dat\""},
   };
   for (const auto& c : cases) {
-    setManifest({entry("data", "data.pak", c.url, sha256("x"))});
+    setManifest({entry("data", "data.pak", c.url, test::digestOf("x"))});
     const Status result = sync();
     ASSERT_FALSE(result.has_value()) << c.url;
     EXPECT_TRUE(result.error().message.starts_with(c.start)) << result.error().message;
@@ -242,7 +236,7 @@ TEST_F(SyncTest, ClimbingNeverResolvesThroughALink) {
 TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
   // An upper-case digest never equals the local one, so the file comes again on every sync; the
   // check after the download ignores letter case and accepts it.
-  std::string upper = sha256("U");
+  std::string upper = test::digestOf("U");
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   setManifest({entry("upper", "upper.dat", publishUrl("upper", "U"), upper),
                entry("none-missing", "none-missing.dat", publishUrl("none-missing", "N"), ""),
@@ -259,7 +253,7 @@ TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
 }
 
 TEST_F(SyncTest, MismatchedDownloadIsDeleted) {
-  setManifest({entry("m", "m.dat", publishUrl("m", "actual"), sha256("expected"))});
+  setManifest({entry("m", "m.dat", publishUrl("m", "actual"), test::digestOf("expected"))});
   const Status result = sync();
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message,

@@ -12,11 +12,12 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "core/native_path.h"
+#include "core/whole_file.h"
 #include "folder_server.h"
 #include "login_stand_in.h"
 
@@ -69,18 +70,6 @@ bool parse(int argc, char** argv, Arguments& arguments) {
   return !arguments.folder.empty();
 }
 
-// Writes `text` to `file` through a temporary file, so a reader never sees half of it.
-bool writeWhole(const fs::path& file, const std::string& text) {
-  const fs::path temporary = file.string() + ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!(out << text).flush()) return false;
-  }
-  std::error_code error;
-  fs::rename(temporary, file, error);
-  return !error;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,9 +108,12 @@ int main(int argc, char** argv) {
 
   const std::string ini = "[LOGIN_SERVER]\nIP_0 = 127.0.0.1\nPort_0 = " + std::to_string(login->port()) +
                           "\n\n[Server]\nBaseURL = " + http.baseURL() + "\n";
-  if (!arguments.iniFile.empty() && !writeWhole(arguments.iniFile, ini)) {
-    std::fprintf(stderr, "zentaria-devserver: cannot write %s\n", arguments.iniFile.string().c_str());
-    return 1;
+  if (!arguments.iniFile.empty()) {
+    if (const zentaria::Status written = zentaria::writeWholeFile(zentaria::utf8Path(arguments.iniFile), ini);
+        !written) {
+      std::fprintf(stderr, "zentaria-devserver: cannot write %s\n", written.error().message.c_str());
+      return 1;
+    }
   }
   log("zentaria-devserver: serving " + fs::absolute(arguments.folder, error).string() + " at " + http.baseURL() +
       ", login server " + (arguments.loginDown ? "down" : "up") + " on port " + std::to_string(login->port()) +

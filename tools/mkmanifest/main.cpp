@@ -6,9 +6,10 @@
 // them), each named on standard error. Progress goes to standard error for large trees.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "core/native_path.h"
+#include "core/whole_file.h"
 #include "manifest_builder.h"
 
 namespace fs = std::filesystem;
@@ -58,21 +59,9 @@ int main(int argc, char** argv) {
   for (const std::string& skipped : manifest->skippedEmpty) {
     std::fprintf(stderr, "zentaria-mkmanifest: left out %s: an empty file cannot be downloaded\n", skipped.c_str());
   }
-  const fs::path temporary = target.string() + ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << manifest->json;
-    if (!out.flush()) {
-      fs::remove(temporary, error);
-      std::fprintf(stderr, "zentaria-mkmanifest: cannot write %s\n", temporary.string().c_str());
-      return 1;
-    }
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    std::fprintf(stderr, "zentaria-mkmanifest: cannot write %s: %s\n", target.string().c_str(),
-                 error.message().c_str());
+  if (const zentaria::Status written = zentaria::writeWholeFile(zentaria::utf8Path(target), manifest->json); !written) {
+    std::fprintf(stderr, "zentaria-mkmanifest: cannot write %s: %s\n", zentaria::utf8Path(target).c_str(),
+                 written.error().message.c_str());
     return 1;
   }
   return 0;

@@ -1,4 +1,4 @@
-#include "core/read_file.h"
+#include "core/whole_file.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -25,6 +25,25 @@ Result<std::string> readWholeFile(const std::string& path) {
     if (*n == 0) return content;
     content.append(buffer, *n);
   }
+}
+
+Status writeWholeFile(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".partial";
+  Status written = [&]() -> Status {
+    auto file = OpenFile::create(temporary);
+    if (!file) return std::unexpected(file.error());
+    if (Status status = file->write(bytes); !status) return status;
+    return file->close();
+  }();
+  if (written) {
+    std::error_code error;
+    std::filesystem::rename(nativePath(temporary), nativePath(path), error);
+    if (!error) return {};
+    written = fail("rename " + temporary + ": " + error.message());
+  }
+  std::error_code ignored;
+  std::filesystem::remove(nativePath(temporary), ignored);
+  return written;
 }
 
 }  // namespace zentaria
