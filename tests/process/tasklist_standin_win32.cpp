@@ -2,10 +2,12 @@
 // (Wine 8) is a stub that prints nothing. It prints the process table in the layout of
 // tasklist's default table: a blank line, a header, a separator, then one line per process with
 // the image name first. With ZENTARIA_TASKLIST_EMPTY set it prints nothing, like that stub.
+// windows.h first: the other system headers need its definitions.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
