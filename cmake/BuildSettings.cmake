@@ -5,8 +5,10 @@ set(ZENTARIA_SITE_URL "https://www.zentaria.example" CACHE STRING
 set(ZENTARIA_LAUNCH_TOKEN "q7m2x9k4v8c1n5b3z6w0ht" CACHE STRING
     "The token the game client expects as its one argument: 22 lower-case letters and digits")
 
-if(NOT ZENTARIA_SITE_URL MATCHES "^https://[^/?#\"\\\\ ]+")
-  message(FATAL_ERROR "ZENTARIA_SITE_URL must be an https URL, not '${ZENTARIA_SITE_URL}'")
+include(${CMAKE_CURRENT_LIST_DIR}/SiteUrl.cmake)
+zentaria_site_url_problem("${ZENTARIA_SITE_URL}" _zentaria_site_problem)
+if(_zentaria_site_problem)
+  message(FATAL_ERROR "ZENTARIA_SITE_URL must be an https URL, not '${ZENTARIA_SITE_URL}': ${_zentaria_site_problem}")
 endif()
 if(NOT ZENTARIA_LAUNCH_TOKEN MATCHES "^[a-z0-9]+$")
   message(FATAL_ERROR "ZENTARIA_LAUNCH_TOKEN must be 22 lower-case letters and digits")

@@ -39,7 +39,7 @@ Status writeWholeFile(const std::string& path, std::string_view bytes) {
     std::error_code error;
     std::filesystem::rename(nativePath(temporary), nativePath(path), error);
     if (!error) return {};
-    written = fail("rename " + temporary + ": " + error.message());
+    written = fail("rename " + temporary + ": " + errorText(error));
   }
   std::error_code ignored;
   std::filesystem::remove(nativePath(temporary), ignored);

@@ -1,6 +1,7 @@
 #include "probe/server_probe.h"
 
 #include "core/diagnostic.h"
+#include "core/system_message.h"
 #include "probe/host_port.h"
 #include "probe/tcp_connect.h"
 
@@ -24,7 +25,7 @@ bool checkServerStatus(const std::string& ip, std::int64_t port, const ProbeReso
   asio::io_context io;
   asio::ip::tcp::socket socket(io);
   if (const asio::error_code error = connectBefore(io, socket, *endpoints, deadline)) {
-    return connectFailed(error.message());
+    return connectFailed(errorText(error));
   }
 
   asio::error_code error;
@@ -33,7 +34,7 @@ bool checkServerStatus(const std::string& ip, std::int64_t port, const ProbeReso
   asio::error_code ignored;
   socket.close(ignored);
   if (error) {
-    printDiagnosticLine("Paket gönderilemedi: " + error.message());
+    printDiagnosticLine("Paket gönderilemedi: " + errorText(error));
     return false;
   }
   return true;

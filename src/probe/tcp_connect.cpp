@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/inheritance.h"
+#include "core/system_message.h"
 
 namespace zentaria {
 namespace {
@@ -60,26 +61,26 @@ asio::error_code connectUntil(asio::io_context& io, tcp::socket& socket, const t
     std::thread([lookup, target] {
       asio::io_context io;
       tcp::resolver resolver(io);
-      asio::error_code error;
+      asio::error_code resolveError;
       const auto results =
-          resolver.resolve(target.host, std::to_string(target.port), tcp::resolver::numeric_service, error);
+          resolver.resolve(target.host, std::to_string(target.port), tcp::resolver::numeric_service, resolveError);
       std::vector<tcp::endpoint> endpoints;
       for (const auto& entry : results) endpoints.push_back(entry.endpoint());
       const std::lock_guard lock(lookup->mutex);
-      lookup->error = error;
+      lookup->error = resolveError;
       lookup->endpoints = std::move(endpoints);
       lookup->done = true;
       lookup->finished.notify_one();
     }).detach();
   } catch (const std::system_error& e) {
-    return fail("lookup " + target.host + ": " + e.code().message());
+    return fail("lookup " + target.host + ": " + errorText(e.code()));
   }
 
   std::unique_lock lock(lookup->mutex);
   if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; })) {
-    return fail("lookup " + target.host + ": " + asio::error_code(asio::error::timed_out).message());
+    return fail("lookup " + target.host + ": " + errorText(asio::error::timed_out));
   }
-  if (lookup->error) return fail("lookup " + target.host + ": " + lookup->error.message());
+  if (lookup->error) return fail("lookup " + target.host + ": " + errorText(lookup->error));
   if (lookup->endpoints.empty()) return fail("lookup " + target.host + ": no addresses");
   return std::move(lookup->endpoints);
 }

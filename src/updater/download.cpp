@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/native_path.h"
+#include "core/system_message.h"
 #include "updater/hashing_file_writer.h"
 
 namespace zentaria {
@@ -22,7 +23,7 @@ class DownloadSink final : public ResponseSink {
 
     const std::filesystem::path parent = nativePath(path_).parent_path();
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
-      return ownFailure("klasör oluşturulamadı: mkdir " + utf8Path(parent) + ": " + error.message());
+      return ownFailure("klasör oluşturulamadı: mkdir " + utf8Path(parent) + ": " + errorText(error));
     }
     auto file = HashingFileWriter::create(path_);
     if (!file) return ownFailure("dosya oluşturulamadı: " + file.error().message);

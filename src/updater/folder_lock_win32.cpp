@@ -9,7 +9,7 @@
 namespace zentaria {
 
 struct FolderLock::Handle {
-  explicit Handle(HANDLE mutex) : mutex(mutex) {}
+  explicit Handle(HANDLE held) : mutex(held) {}
   ~Handle() {
     ReleaseMutex(mutex);
     CloseHandle(mutex);

@@ -195,7 +195,7 @@ std::unexpected<Error> tooLarge(std::size_t maxBytes) {
 // The bytes handed from write() to the decoding thread, one piece at a time: write() offers a
 // piece and waits until the decoder has used it up or has ended.
 struct FileListDecoder::Channel {
-  explicit Channel(std::size_t maxEntries) : maxEntries(maxEntries) {}
+  explicit Channel(std::size_t entryLimit) : maxEntries(entryLimit) {}
 
   std::mutex mutex;
   std::condition_variable changed;

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
-
 namespace zentaria {
 
-// An incremental SHA-256 computation (OpenSSL's EVP, which uses the processor's SHA instructions
-// where there are any). Used from one thread at a time.
+// An incremental SHA-256 computation by the system's own cryptography: OpenSSL's libcrypto on
+// POSIX systems (which uses the processor's SHA instructions where there are any), BCrypt on
+// Windows. Used from one thread at a time.
 class Sha256 {
  public:
   Sha256();
@@ -26,8 +27,13 @@ class Sha256 {
   std::string hexDigest();
 
  private:
-  evp_md_ctx_st* context_;
-  bool ok_;
+  struct Context;  // the platform's computation
+
+  // Writes the digest's 32 bytes; false when the system fails. Called once, when ok().
+  bool finish(std::uint8_t (&digest)[32]);
+
+  std::unique_ptr<Context> context_;
+  bool ok_ = false;
 };
 
 }  // namespace zentaria

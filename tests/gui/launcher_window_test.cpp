@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/build_settings.h"
+#include "core/environment.h"
 #include "gui/popups.h"
 #include "gui/updater_window.h"
 #include "gui_testing.h"
@@ -192,8 +193,8 @@ TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   const std::string planted = game.write("xdg-open", "#!/bin/sh\necho planted >> opened\n");
   std::filesystem::permissions(planted, std::filesystem::perms::owner_all);
-  const std::string path = std::getenv("PATH");
-  ::setenv("PATH", (".:" + tools.path().string() + ":" + path).c_str(), 1);
+  std::optional<ScopedEnvironmentVariable> path;
+  path.emplace("PATH", ".:" + tools.path().string() + ":" + environmentVariable("PATH").value_or(""));
 
   LauncherWindow& w = open();
   const auto start = std::chrono::steady_clock::now();
@@ -205,7 +206,7 @@ TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
         return std::count(std::istreambuf_iterator<char>(in), {}, '\n') == 2;
       },
       10s);
-  ::setenv("PATH", path.c_str(), 1);
+  path.reset();
   ASSERT_TRUE(both);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // the second press did not wait for the first
   std::ifstream in(game.file("opened"));

@@ -86,7 +86,7 @@ class UpdaterWindowTest : public test::GuiTest {
   }
   void SetUp() override {
     test::expectNoForeignGames();
-    ::unsetenv("ZENTARIA_FAKE_RELEASE");
+    unsetEnvironmentVariable("ZENTARIA_FAKE_RELEASE");
   }
 
   UpdaterWindow& open(const std::string& base = "/game") {
@@ -222,9 +222,9 @@ TEST_F(UpdaterWindowTest, ClosingDuringSyncEndsGamesAndQuitsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   w.close();
   ASSERT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not waiting for the sync
-  EXPECT_EQ(outside->wait().value(), 128 + SIGKILL);        // the games were ended first
-  EXPECT_TRUE(w.isVisible());                               // the window never closes itself
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);   // not waiting for the sync
+  EXPECT_TRUE(test::endedByForce(outside->wait().value()));  // the games were ended first
+  EXPECT_TRUE(w.isVisible());                                // the window never closes itself
 }
 
 // Another launcher syncs this folder: the window says so and waits, and closing it still quits

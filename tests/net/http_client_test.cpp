@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "core/environment.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
 #include "support/recording_sinks.h"
@@ -297,13 +298,11 @@ TEST(HttpClient, UsesProxyFromEnvironmentRules) {
   }
   {
     // The environment's own variables are not read behind the rules' back.
-    ::setenv("http_proxy", proxyAddress.c_str(), 1);
-    ::setenv("HTTP_PROXY", proxyAddress.c_str(), 1);
+    const ScopedEnvironmentVariable lower("http_proxy", proxyAddress);
+    const ScopedEnvironmentVariable upper("HTTP_PROXY", proxyAddress);
     HttpClient client(options, noProxies());
     RecordingResponse response;
     const Status result = client.get(remote, response);
-    ::unsetenv("http_proxy");
-    ::unsetenv("HTTP_PROXY");
     ASSERT_TRUE(result.has_value()) << result.error().message;
     EXPECT_EQ(response.body, "direct");
   }

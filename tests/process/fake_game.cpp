@@ -11,12 +11,13 @@
 // ZENTARIA_FAKE_STDIO. ZENTARIA_FAKE_EXIT makes it end at once, with status 3.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "core/environment.h"
+#include "core/native_path.h"
 #include "fake_game_platform.h"
 
 int main(int argc, char** argv) {
@@ -37,23 +38,25 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (const char* file = std::getenv("ZENTARIA_FAKE_ARGS")) {
-    std::ofstream out(file, std::ios::binary);
+  using zentaria::environmentVariable;
+  using zentaria::nativePath;
+  if (const auto file = environmentVariable("ZENTARIA_FAKE_ARGS")) {
+    std::ofstream out(nativePath(*file), std::ios::binary);
     for (const std::string& argument : arguments) out << argument << '\n';
   }
-  if (const char* file = std::getenv("ZENTARIA_FAKE_STDIO")) {
-    std::ofstream out(file, std::ios::binary);
+  if (const auto file = environmentVariable("ZENTARIA_FAKE_STDIO")) {
+    std::ofstream out(nativePath(*file), std::ios::binary);
     for (int fd = 0; fd <= 2; ++fd) out << describeStream(fd) << '\n';
     const std::u8string cwd = std::filesystem::current_path().u8string();
     out << std::string(cwd.begin(), cwd.end()) << '\n';
     if (const std::string console = consoleWindowLine(); !console.empty()) out << console << '\n';
   }
-  if (std::getenv("ZENTARIA_FAKE_EXIT") != nullptr) return 3;
+  if (environmentVariable("ZENTARIA_FAKE_EXIT")) return 3;
 
-  const char* release = std::getenv("ZENTARIA_FAKE_RELEASE");
+  const auto release = environmentVariable("ZENTARIA_FAKE_RELEASE");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < until) {
-    if (release != nullptr && std::filesystem::exists(release)) return 0;
+    if (std::error_code error; release && std::filesystem::exists(nativePath(*release), error)) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return 0;

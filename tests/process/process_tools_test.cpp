@@ -36,6 +36,23 @@ TEST(CountInListing, CountsWholeImageNamesIgnoringCase) {
   EXPECT_EQ(countInListing("", "Zentar.exe"), 0);
 }
 
+// tasklist as a Turkish Windows prints it: the header and other programs' names in the console's
+// OEM code page (857: 0x94 is ö, 0x81 ü, 0x8D ı, 0x98 İ), '.' separating thousands.
+TEST(CountInListing, ReadsAListingInAnotherLanguageAndCodePage) {
+  const std::string listing =
+      "\r\n"
+      "G\x94r\x81nt\x81 Ad\x8D                    PID Oturum Ad\x8D         Oturum#    Bellek Kul.\r\n"
+      "========================= ======== ================ =========== ============\r\n"
+      "System Idle Process              0 Services                   0          8 K\r\n"
+      "G\x81ncelleyici.exe              812 Console                    1     12.480 K\r\n"
+      "Zentar.exe                    4242 Console                    1    120.004 K\r\n"
+      "\x98zleyici.exe                  900 Console                    1      3.112 K\r\n"
+      "zentar.exe                    4343 Console                    1  1.118.112 K\r\n";
+  EXPECT_EQ(countInListing(listing, "Zentar.exe"), 2);
+  EXPECT_EQ(countInListing(listing, "ZentarPlus.exe"), 0);
+  EXPECT_EQ(countInListing(listing, "G\x81ncelleyici.exe"), 1);
+}
+
 class GameProcesses : public testing::Test {
  protected:
   void SetUp() override { test::expectNoForeignGames(); }

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/environment.h"
+
 int main() {
   _setmode(_fileno(stdout), _O_BINARY);
-  if (std::getenv("ZENTARIA_TASKLIST_EMPTY") != nullptr) return 0;
+  if (zentaria::environmentVariable("ZENTARIA_TASKLIST_EMPTY")) return 0;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "ERROR: cannot list the processes\n");

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NotAReference", "[S]\nh = x\nu = %(h)d %()s %(h", "S", "u", "%(h)d %()s %(h"},
         ValueCase{"NinetyNineRounds", "[S]\na = x%(a)s", "S", "a", std::string(100, 'x') + "%(a)s"},
         ValueCase{"CycleEndsAfterRounds", "[S]\na = %(b)s\nb = %(a)s", "S", "a", "%(a)s"}),
-    [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ValueCase>& test) { return std::string(test.param.name); });
 
 struct ErrorCase {
   const char* name;
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnclosedTripleQuote", "[S]\nk = \"\"\"open", "line 2: value opened with \"\"\" is never closed"},
         ErrorCase{"CrLfLineNumbers", "[S]\r\n\r\nk=v\r\nbad\r\n",
                   "line 4: neither '=' nor ':' in a line that is not a section header or a comment"}),
-    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ErrorCase>& test) { return std::string(test.param.name); });
 
 TEST(IniReferences, ExponentialGrowthIsRefusedNotExpanded) {
   const auto document = IniDocument::parse("[S]\nok = fine\n\nbomb = %(bomb)s%(bomb)s\n");

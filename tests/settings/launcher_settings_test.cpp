@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "comment"},
         ServerCase{"Utf16WithoutFinalLineEnd", utf16le("[LOGIN_SERVER]\r\nIP_0 = h\r\nPort_0 = 7000"), "", 0,
                    notFound}),
-    [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ServerCase>& test) { return std::string(test.param.name); });
 
 TEST(ReadServerConfig, MissingFileIsUnreadable) {
   const test::TempDir dir;

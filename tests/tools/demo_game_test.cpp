@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "core/build_settings.h"
+#include "core/environment.h"
 #include "process/child_process.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
@@ -27,7 +27,7 @@ TEST(DemoGame, RefusesToRunWithoutExactlyTheLaunchToken) {
 }
 
 TEST(DemoGame, ShowsItsWindowWithTheLaunchToken) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setEnvironmentVariable("QT_QPA_PLATFORM", "offscreen");
   const test::TempDir work;
   const std::string log = work.path() / "game.log";
   // Throws unless the game prints that its window is up within 10 s.

@@ -1,12 +1,12 @@
 #include "manifest_builder.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/ascii.h"
 #include "core/native_path.h"
+#include "core/system_message.h"
+#include "glob_pattern.h"
 #include "updater/file_digest.h"
 #include "updater/game_path.h"
 
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 bool excluded(const std::string& relative, const std::vector<std::string>& patterns) {
   return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& pattern) { return ::fnmatch(pattern.c_str(), relative.c_str(), 0) == 0; });
+                     [&](const std::string& pattern) { return matchesGlob(pattern, relative); });
 }
 
 [[nodiscard]] Status checkBaseURL(const std::string& url) {
@@ -34,7 +34,7 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
 [[nodiscard]] Status listFiles(const ManifestOptions& options, std::vector<std::string>& files, BuiltManifest& built) {
   std::error_code error;
   std::vector<fs::path> ancestors{fs::canonical(options.folder, error)};  // canonical, by depth
-  if (error) return fail("cannot read " + genericUtf8Path(options.folder) + ": " + error.message());
+  if (error) return fail("cannot read " + genericUtf8Path(options.folder) + ": " + errorText(error));
   fs::recursive_directory_iterator it(options.folder, fs::directory_options::follow_directory_symlink, error);
   for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
     const std::string relative = genericUtf8Path(it->path().lexically_relative(options.folder));
@@ -45,7 +45,7 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
     if (!error && directory) {
       ancestors.resize(static_cast<std::size_t>(it.depth()) + 1);
       fs::path real = fs::canonical(it->path(), error);
-      if (error) return cannotRead(error.message());
+      if (error) return cannotRead(errorText(error));
       if (const auto loop = std::find(ancestors.begin(), ancestors.end(), real); loop != ancestors.end()) {
         const fs::path target = loop->lexically_relative(ancestors.front());
         return cannotRead("a symbolic link loop: it leads back to " +
@@ -55,10 +55,10 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
       continue;
     }
     if (excluded(relative, options.excludes)) continue;
-    if (error) return cannotRead(error.message());
-    if (!it->is_regular_file(error)) return cannotRead(error ? error.message() : "not a regular file");
+    if (error) return cannotRead(errorText(error));
+    if (!it->is_regular_file(error)) return cannotRead(error ? errorText(error) : "not a regular file");
     const std::uintmax_t size = it->file_size(error);
-    if (error) return cannotRead(error.message());
+    if (error) return cannotRead(errorText(error));
     if (size == 0) {
       built.skippedEmpty.push_back(relative);
       continue;
@@ -68,7 +68,7 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
     }
     files.push_back(relative);
   }
-  if (error) return fail("cannot read " + genericUtf8Path(options.folder) + ": " + error.message());
+  if (error) return fail("cannot read " + genericUtf8Path(options.folder) + ": " + errorText(error));
   return {};
 }
 

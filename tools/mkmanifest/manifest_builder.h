@@ -12,7 +12,7 @@ namespace zentaria {
 struct ManifestOptions {
   std::filesystem::path folder;  // the published game tree
   std::string baseURL;           // where that tree is served, http or https
-  // Glob patterns (*, ?, [...]) matched against each file's whole relative path with '/'
+  // Glob patterns (*, ?, [...]; see matchesGlob) matched against each file's whole relative path with '/'
   // separators, '*' crossing them too ("*.bak" at any depth); matching files are left out.
   std::vector<std::string> excludes;
   // Called now and then with the number of files hashed and the number in all (for progress).
