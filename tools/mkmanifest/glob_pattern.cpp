@@ -41,7 +41,7 @@ bool matchesGlob(std::string_view pattern, std::string_view text) {
   std::size_t p = 0;
   std::size_t t = 0;
   std::size_t afterStar = none;  // where the pattern goes on after the last '*' met
-  std::size_t starText = 0;      // how much of the text that '*' has taken, up to here
+  std::size_t starText = 0;      // where in the text the rest after that '*' was last tried
   while (t < text.size()) {
     if (p < pattern.size()) {
       const char c = pattern[p];
