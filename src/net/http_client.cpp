@@ -1,7 +1,6 @@
 #include "net/http_client.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,7 +12,7 @@
 #include "core/environment.h"
 #include "core/inheritance.h"
 #include "net/broken_pipe.h"
-#include "net/openssl_init.h"
+#include "net/tls_library.h"
 
 namespace zentaria {
 namespace {
@@ -112,12 +111,41 @@ class Url {
   return url.get(CURLUPART_URL);
 }
 
+// Sets one libcurl option. An option the library refuses (a value out of range, a feature it was
+// built without) fails, so that no rule of the client is silently dropped.
+template <class Value>
+[[nodiscard]] Status setOption(CURL* curl, CURLoption option, Value value) {
+  const CURLcode code = curl_easy_setopt(curl, option, value);
+  if (code == CURLE_OK) return {};
+  const curl_easyoption* known = curl_easy_option_by_id(option);
+  const std::string name = known != nullptr ? std::string("CURLOPT_") + known->name : std::to_string(option);
+  return fail("libcurl refused " + name + ": " + curl_easy_strerror(code));
+}
+
+// The options a handle is set up with, of which the first refused one is kept.
+class OptionSetter {
+ public:
+  explicit OptionSetter(CURL* curl) : curl_(curl) {}
+
+  template <class Value>
+  OptionSetter& set(CURLoption option, Value value) {
+    if (status_) status_ = setOption(curl_, option, value);
+    return *this;
+  }
+
+  Status status() const { return status_; }
+
+ private:
+  CURL* curl_;
+  Status status_;
+};
+
 }  // namespace
 
 void initialiseHttp() {
   static std::once_flag once;
   std::call_once(once, [] {
-    initialiseOpenSsl();
+    initialiseTlsLibrary();
     {
       // libcurl opens the file that SSLKEYLOGFILE names as it starts and writes every TLS
       // session's secrets to it. The variable is hidden from it while it starts, and put back
@@ -136,6 +164,7 @@ struct HttpClient::State {
   HttpClientOptions options;
   ProxyEnvironment proxies;
   CURL* curl = nullptr;
+  Status setUp;  // the handle's options, or the first the library refused
   curl_slist* resolve = nullptr;
   char errorText[CURL_ERROR_SIZE] = {};
   std::atomic<bool> cancelled{false};
@@ -149,11 +178,14 @@ struct HttpClient::State {
   bool begun = false;
   bool completedEarly = false;  // the sink needed no more bytes
   std::optional<Error> sinkError;
-  char thrownText[128] = {};  // what a callback threw, when one did
+  char thrownText[128] = {};     // what a callback threw, when one did
+  bool timingHandshake = false;  // an https request whose TLS handshake has not been seen to end
+  bool tunnelled = false;        // through a proxy, which must answer CONNECT before the handshake
   std::optional<Clock::time_point> handshakeStartedAt;
   bool handshakeTimedOut = false;
+  std::optional<Error> infoError;
 
-  void startRequest(ResponseSink& target) {
+  void startRequest(ResponseSink& target, const Target& to, bool proxied) {
     sink = &target;
     status = 0;
     reason.clear();
@@ -163,8 +195,11 @@ struct HttpClient::State {
     completedEarly = false;
     sinkError.reset();
     thrownText[0] = '\0';
+    timingHandshake = to.scheme == "https";
+    tunnelled = proxied;
     handshakeStartedAt.reset();
     handshakeTimedOut = false;
+    infoError.reset();
     errorText[0] = '\0';
   }
 
@@ -205,6 +240,7 @@ struct HttpClient::State {
 
   std::size_t header(std::string_view data) {
     const std::size_t length = data.size();
+    timingHandshake = false;   // a response has begun, so the connection is set up
     if (begun) return length;  // trailers after the body
     const std::string_view line = trimHeader(data);
 
@@ -254,27 +290,38 @@ struct HttpClient::State {
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& self = *static_cast<State*>(user);
     if (self.cancelled.load(std::memory_order_relaxed)) return 1;
-    if (self.handshakeStartedAt && Clock::now() - *self.handshakeStartedAt > self.options.tlsHandshakeTimeout) {
-      self.handshakeTimedOut = true;
-      return 1;
+    return self.handshakeWithinLimit() ? 0 : 1;
+  }
+
+  // Whether the TLS handshake of the request in flight, if one is under way, is still within its
+  // own limit (the connect timeout covers it only together with the name lookup and the TCP
+  // connection). libcurl reports no handshake's start, with any TLS library: the handshake is
+  // taken to start at the first progress call that finds a new TCP connection made
+  // (CURLINFO_NUM_CONNECTS; a reused connection makes none, and CURLINFO_CONNECT_TIME_T stays 0
+  // until the handshake is over), through a proxy only once the proxy has answered CONNECT, and
+  // no handshake done (CURLINFO_APPCONNECT_TIME_T). During a stall libcurl calls about once a
+  // second, so a handshake fails at most about a second after its limit.
+  bool handshakeWithinLimit() {
+    if (!timingHandshake) return true;
+    long connections = 0;
+    long tunnelStatus = 0;
+    curl_off_t handshakeDone = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connections) != CURLE_OK ||
+        curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) != CURLE_OK ||
+        curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeDone) != CURLE_OK) {
+      infoError = Error{"libcurl cannot report the state of the TLS handshake"};
+      return false;
     }
-    return 0;
-  }
-
-  // Times each TLS handshake on its own: the connect timeout covers it only together with the
-  // name lookup and the TCP connection.
-  static void onTlsEvent(const SSL* ssl, int where, int) {
-    auto* self = static_cast<State*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-    if (self == nullptr) return;
-    if ((where & SSL_CB_HANDSHAKE_START) != 0) self->handshakeStartedAt = Clock::now();
-    if ((where & SSL_CB_HANDSHAKE_DONE) != 0) self->handshakeStartedAt.reset();
-  }
-
-  static CURLcode onTlsContext(CURL*, void* context, void* user) {
-    auto* tls = static_cast<SSL_CTX*>(context);
-    SSL_CTX_set_app_data(tls, user);
-    SSL_CTX_set_info_callback(tls, &onTlsEvent);
-    return CURLE_OK;
+    if (handshakeDone > 0) {
+      timingHandshake = false;
+      return true;
+    }
+    if (connections == 0 || (tunnelled && tunnelStatus == 0)) return true;
+    const Clock::time_point now = Clock::now();
+    if (!handshakeStartedAt) handshakeStartedAt = now;
+    if (now - *handshakeStartedAt <= options.tlsHandshakeTimeout) return true;
+    handshakeTimedOut = true;
+    return false;
   }
 };
 
@@ -286,33 +333,36 @@ HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies) : st
   t.options = std::move(options);
   t.proxies = std::move(proxies);
   t.curl = curl_easy_init();
-  CURL* c = t.curl;
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.errorText);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, to check every target
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.options.connectTimeout.count()));
-  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!t.options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, t.options.caFile.c_str());
+  if (t.curl == nullptr) {
+    t.setUp = fail("cannot start an HTTP transfer");
+    return;
+  }
   for (const std::string& entry : t.options.resolve) t.resolve = curl_slist_append(t.resolve, entry.c_str());
-  if (t.resolve != nullptr) curl_easy_setopt(c, CURLOPT_RESOLVE, t.resolve);
-  curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &State::onTlsContext);
-  curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &t);
-  // Proxies come from ProxyEnvironment alone: an explicit (possibly empty) proxy and an empty
-  // exemption list keep curl from reading the environment itself.
-  curl_easy_setopt(c, CURLOPT_NOPROXY, "");
-  curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, bufferSize);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &State::onHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &State::onBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &State::onSocket);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &State::onProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  OptionSetter setter(t.curl);
+  setter.set(CURLOPT_NOSIGNAL, 1L)
+      .set(CURLOPT_ERRORBUFFER, t.errorText)
+      .set(CURLOPT_PROTOCOLS_STR, "http,https")
+      .set(CURLOPT_FOLLOWLOCATION, 0L)  // followed here, to check every target
+      .set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.options.connectTimeout.count()))
+      .set(CURLOPT_ACCEPT_ENCODING, "gzip")
+      .set(CURLOPT_SSL_VERIFYPEER, 1L)
+      .set(CURLOPT_SSL_VERIFYHOST, 2L)
+      // Proxies come from ProxyEnvironment alone: an explicit (possibly empty) proxy and an empty
+      // exemption list keep curl from reading the environment itself.
+      .set(CURLOPT_NOPROXY, "")
+      .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
+      .set(CURLOPT_BUFFERSIZE, bufferSize)
+      .set(CURLOPT_HEADERFUNCTION, &State::onHeader)
+      .set(CURLOPT_HEADERDATA, &t)
+      .set(CURLOPT_WRITEFUNCTION, &State::onBody)
+      .set(CURLOPT_WRITEDATA, &t)
+      .set(CURLOPT_SOCKOPTFUNCTION, &State::onSocket)
+      .set(CURLOPT_NOPROGRESS, 0L)
+      .set(CURLOPT_XFERINFOFUNCTION, &State::onProgress)
+      .set(CURLOPT_XFERINFODATA, &t);
+  if (!t.options.caFile.empty()) setter.set(CURLOPT_CAINFO, t.options.caFile.c_str());
+  if (t.resolve != nullptr) setter.set(CURLOPT_RESOLVE, t.resolve);
+  t.setUp = setter.status();
 }
 
 HttpClient::~HttpClient() {
@@ -324,23 +374,26 @@ void HttpClient::cancel() { state_->cancelled.store(true, std::memory_order_rela
 
 Status HttpClient::get(const std::string& url, ResponseSink& sink) {
   State& t = *state_;
-  if (t.curl == nullptr) return fail("cannot start an HTTP transfer");
+  if (!t.setUp) return t.setUp;
   std::string current = url;
   for (int request = 1;; ++request) {
     if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
     const auto target = parseTarget(current);
     if (!target) return std::unexpected(target.error());
 
-    t.startRequest(sink);
     const std::string proxy = t.proxies.proxyFor(target->scheme, target->host, target->port);
-    curl_easy_setopt(t.curl, CURLOPT_URL, current.c_str());
-    curl_easy_setopt(t.curl, CURLOPT_PROXY, proxy.c_str());
+    t.startRequest(sink, *target, !proxy.empty());
+    if (Status set = OptionSetter(t.curl).set(CURLOPT_URL, current.c_str()).set(CURLOPT_PROXY, proxy.c_str()).status();
+        !set) {
+      return set;
+    }
     const CURLcode code = curl_easy_perform(t.curl);
 
     if (t.thrownText[0] != '\0') return fail(t.thrownText);
     if (t.sinkError) return std::unexpected(std::move(*t.sinkError));
     if (t.completedEarly) return {};
     if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
+    if (t.infoError) return std::unexpected(std::move(*t.infoError));
     if (t.handshakeTimedOut) {
       return fail("TLS handshake timed out after " + std::to_string(t.options.tlsHandshakeTimeout.count()) + " ms");
     }

@@ -11,7 +11,7 @@
 
 namespace zentaria {
 
-// Starts libcurl and OpenSSL for the process (see initialiseOpenSsl): of their environment
+// Starts libcurl and its TLS library for the process (see initialiseTlsLibrary): of their environment
 // variables only the proxy variables, through ProxyEnvironment, change what the client does;
 // SSLKEYLOGFILE, for one, is hidden from libcurl as it starts. The first HttpClient calls it;
 // a program calls it itself before it starts other threads, since it changes the environment
@@ -75,7 +75,8 @@ class HttpClient {
   // Fetches `url` into `sink`. Fails with the sink's own error, or with the transport's message
   // ("Failed to connect to ...", "unsupported protocol scheme \"file\"", "stopped after 10
   // requests: too many redirects", "TLS handshake timed out", ...). A failure after begin() means
-  // the body broke off.
+  // the body broke off. Every call fails with "libcurl refused CURLOPT_...: ..." when the library
+  // refused one of the options the client is built with.
   [[nodiscard]] Status get(const std::string& url, ResponseSink& sink);
 
   // Makes the transfer in flight, and every later one, fail at once with "transfer cancelled".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <future>
 #include <map>
@@ -368,6 +369,119 @@ TEST(HttpClient, TlsHandshakeHasItsOwnTimeout) {
   EXPECT_EQ(result.error().message, "TLS handshake timed out after 1500 ms");
   EXPECT_GE(took, std::chrono::milliseconds(1400));
   EXPECT_LT(took, std::chrono::seconds(20));  // not the 30 s connection timeout; catches a hang
+}
+
+// The handshake's limit covers the handshake alone: a server that takes longer than it to answer,
+// on a new connection and on a reused one, is waited for.
+TEST_F(HttpsTest, SlowAnswerAfterTheHandshakeIsNoHandshakeTimeout) {
+  test::HttpServer https(certificates.certificateFile, certificates.keyFile);
+  std::mutex mutex;
+  std::set<int> clientPorts;
+  https.server().Get("/slow", [&](const httplib::Request& request, httplib::Response& response) {
+    {
+      const std::lock_guard lock(mutex);
+      clientPorts.insert(request.remote_port);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // three times the limit below
+    response.set_content("late", "application/octet-stream");
+  });
+  https.start();
+  HttpClientOptions options;
+  options.caFile = certificates.caFile;
+  options.resolve = {"updates.test:" + std::to_string(https.port()) + ":127.0.0.1"};
+  options.tlsHandshakeTimeout = std::chrono::milliseconds(500);
+  HttpClient client(options, noProxies());
+  for (int i = 0; i < 2; ++i) {
+    RecordingResponse response;
+    const Status result = client.get("https://updates.test:" + std::to_string(https.port()) + "/slow", response);
+    ASSERT_TRUE(result.has_value()) << "request " << i << ": " << result.error().message;
+    EXPECT_EQ(response.body, "late");
+  }
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(clientPorts.size(), 1U);  // the second request came on the first one's connection
+}
+
+// A proxy stand-in for https: reads one CONNECT request and either answers it and then passes
+// nothing on (the TLS hello reaches nobody), or never answers it.
+class TunnelProxy {
+ public:
+  explicit TunnelProxy(bool answers) : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), answers_(answers) {
+    acceptor_.async_accept(socket_, [this](std::error_code error) {
+      if (!error) readRequest();
+    });
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~TunnelProxy() {
+    io_.stop();
+    thread_.join();
+  }
+  TunnelProxy(const TunnelProxy&) = delete;
+  TunnelProxy& operator=(const TunnelProxy&) = delete;
+
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
+
+ private:
+  void readRequest() {
+    asio::async_read_until(
+        socket_, asio::dynamic_buffer(request_), "\r\n\r\n", [this](std::error_code error, std::size_t) {
+          if (error) return;
+          if (!answers_) return hold();
+          asio::async_write(socket_, asio::buffer(established), [this](std::error_code, std::size_t) { hold(); });
+        });
+  }
+  // Reads and drops whatever comes until the client closes.
+  void hold() {
+    socket_.async_read_some(asio::buffer(scratch_), [this](std::error_code error, std::size_t) {
+      if (!error) hold();
+    });
+  }
+
+  static constexpr std::string_view established = "HTTP/1.1 200 Connection established\r\n\r\n";
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  asio::ip::tcp::socket socket_{io_};
+  bool answers_;
+  std::string request_;
+  std::array<char, 4096> scratch_{};
+  std::thread thread_;
+};
+
+// Through a proxy the handshake starts once the proxy has answered CONNECT: a proxy slow to answer
+// is the connection timeout's to end, a silent server behind an answering one the handshake's.
+TEST(HttpClient, HandshakeThroughAProxyIsTimedFromTheProxysAnswer) {
+  const std::string target = "https://updates.test/";
+  HttpClientOptions options;
+  options.connectTimeout = std::chrono::milliseconds(2000);
+  options.tlsHandshakeTimeout = std::chrono::milliseconds(500);
+  {
+    TunnelProxy proxy(true);
+    HttpClient client(options, proxies({{"HTTPS_PROXY", proxy.address()}}));
+    RecordingResponse response;
+    EXPECT_EQ(test::errorOf(client.get(target, response)), "TLS handshake timed out after 500 ms");
+  }
+  {
+    TunnelProxy proxy(false);
+    HttpClient client(options, proxies({{"HTTPS_PROXY", proxy.address()}}));
+    RecordingResponse response;
+    EXPECT_EQ(test::errorOf(client.get(target, response)), "Proxy CONNECT aborted due to timeout");
+  }
+}
+
+// An option the library refuses is never dropped in silence (here a trust store's name longer than
+// libcurl takes any text): every request fails with it.
+TEST(HttpClient, AnOptionTheLibraryRefusesFailsEveryRequest) {
+  test::HttpServer http;
+  http.server().Get("/x", [](const httplib::Request&, httplib::Response& r) { r.set_content("x", "text/plain"); });
+  http.start();
+  HttpClientOptions options;
+  options.caFile = std::string(8'000'001, 'a');
+  HttpClient client(options, noProxies());
+  for (int i = 0; i < 2; ++i) {
+    RecordingResponse response;
+    EXPECT_EQ(test::errorOf(client.get(http.url("/x"), response)),
+              "libcurl refused CURLOPT_CAINFO: A libcurl function was given a bad argument");
+    EXPECT_EQ(response.begins, 0);
+  }
 }
 
 }  // namespace
