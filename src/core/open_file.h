@@ -22,8 +22,11 @@ class OpenFile {
   [[nodiscard]] static Result<OpenFile> openForReading(const std::string& path);
 
   // Creates the file at `path`, or truncates an existing one to zero length keeping its permission
-  // bits (an updated executable stays executable). Fails with "open PATH: reason" ("Is a
-  // directory" for a folder), and with "open PATH: not a regular file" for anything else.
+  // bits (an updated executable stays executable) and, on Windows, its attributes (a hidden or
+  // system file is written like any other; a read-only one is refused). Fails with "open PATH:
+  // reason" ("Is a directory" for a folder; on Windows the system's own text, such as its sharing
+  // violation for a file another program holds open), and with "open PATH: not a regular file"
+  // for anything else.
   [[nodiscard]] static Result<OpenFile> create(const std::string& path);
 
   OpenFile(OpenFile&& other) noexcept;

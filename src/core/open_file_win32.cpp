@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "core/native_path.h"
 #include "core/system_message.h"
+#include "core/win32_text.h"
 
 namespace zentaria {
 namespace {
@@ -20,15 +22,24 @@ std::unexpected<Error> systemError(std::string_view operation, const std::string
   return fail(std::string(operation) + " " + path + ": " + systemMessage(error));
 }
 
-// The C runtime's descriptors, so that failures carry errno's wording as on every platform. A
-// descriptor is kept only when it leads to a file on disk (not a pipe, a console or a device).
-Result<int> openRegular(const std::string& path, int flags) {
-  const std::filesystem::path native = nativePath(path);
-  // Windows refuses to open a folder with "Permission denied", which would mislead.
+std::unexpected<Error> lastSystemError(const std::string& path) {
+  return fail("open " + path + ": " + systemErrorText(GetLastError()));
+}
+
+// Windows refuses to open a folder with "Access is denied", which would mislead.
+Status refuseFolder(const std::filesystem::path& native, const std::string& path) {
   if (const DWORD attributes = GetFileAttributesW(native.c_str());
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return systemError("open", path, EISDIR);
   }
+  return {};
+}
+
+// The C runtime's descriptors, so that failures carry errno's wording as on every platform. A
+// descriptor is kept only when it leads to a file on disk (not a pipe, a console or a device).
+Result<int> openRegular(const std::string& path, int flags) {
+  const std::filesystem::path native = nativePath(path);
+  if (Status refused = refuseFolder(native, path); !refused) return std::unexpected(refused.error());
   int descriptor = -1;
   const errno_t error =
       _wsopen_s(&descriptor, native.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
@@ -48,10 +59,34 @@ Result<OpenFile> OpenFile::openForReading(const std::string& path) {
   return OpenFile(*descriptor, path);
 }
 
+// Opened by the system's own call rather than the C runtime's: the runtime replaces an existing
+// file (CREATE_ALWAYS), which Windows refuses for a file with the hidden or system attribute, and
+// words every refusal "Permission denied", also a file another program holds open without sharing
+// it. Here an existing file is opened as it is and cut to zero length, keeping its attributes; a
+// read-only file is refused and left as it was; failures carry the system's own text ("The
+// process cannot access the file because it is being used by another process").
 Result<OpenFile> OpenFile::create(const std::string& path) {
-  auto descriptor = openRegular(path, _O_WRONLY | _O_CREAT | _O_TRUNC);
-  if (!descriptor) return std::unexpected(descriptor.error());
-  return OpenFile(*descriptor, path);
+  const std::filesystem::path native = nativePath(path);
+  if (Status refused = refuseFolder(native, path); !refused) return std::unexpected(refused.error());
+  HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastSystemError(path);
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return fail("open " + path + ": not a regular file");
+  }
+  if (SetEndOfFile(file) == 0) {
+    auto failed = lastSystemError(path);
+    CloseHandle(file);
+    return failed;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (descriptor < 0) {
+    const int error = errno;
+    CloseHandle(file);
+    return systemError("open", path, error);
+  }
+  return OpenFile(descriptor, path);
 }
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
