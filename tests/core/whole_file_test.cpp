@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/platform.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -24,7 +25,7 @@ TEST(WholeFile, FailedWriteLeavesTheOldFile) {
   const std::string folder = dir.file("folder");
   dir.write("folder/inside", "kept");
   EXPECT_EQ(test::errorOf(writeWholeFile(dir.file("missing/x.json"), "new")),
-            "open " + dir.file("missing/x.json") + ".partial: No such file or directory");
+            "open " + dir.file("missing/x.json") + ".partial: " + test::folderNotFoundMessage());
 
   const Status ontoFolder = writeWholeFile(folder, "new");
   ASSERT_FALSE(ontoFolder.has_value());

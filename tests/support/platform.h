@@ -28,6 +28,10 @@ bool endedByForce(int status);
 // The system's message for a file that does not exist, as the process layer words it.
 std::string fileNotFoundMessage();
 
+// The system's message for a new file in a folder that does not exist, as the file layer words it
+// (on Windows the system's own text, which names the path rather than the file).
+std::string folderNotFoundMessage();
+
 // How the fake game reports a standard stream connected to the null device.
 extern const char* const nullDeviceName;
 

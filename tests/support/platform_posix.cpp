@@ -29,6 +29,8 @@ bool endedByForce(int status) { return status == 128 + SIGKILL; }
 
 std::string fileNotFoundMessage() { return std::strerror(ENOENT); }
 
+std::string folderNotFoundMessage() { return std::strerror(ENOENT); }
+
 const char* const nullDeviceName = "/dev/null";
 
 }  // namespace zentaria::test

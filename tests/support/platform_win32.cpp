@@ -25,6 +25,8 @@ bool endedByForce(int status) { return status == 1 || status == 0; }
 
 std::string fileNotFoundMessage() { return systemErrorText(ERROR_FILE_NOT_FOUND); }
 
+std::string folderNotFoundMessage() { return systemErrorText(ERROR_PATH_NOT_FOUND); }
+
 const char* const nullDeviceName = "NUL";
 
 }  // namespace zentaria::test
