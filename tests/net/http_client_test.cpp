@@ -382,7 +382,8 @@ TEST_F(HttpsTest, SlowAnswerAfterTheHandshakeIsNoHandshakeTimeout) {
       const std::lock_guard lock(mutex);
       clientPorts.insert(request.remote_port);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // three times the limit below
+    // The slowness under test: an answer that comes three times the handshake limit later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     response.set_content("late", "application/octet-stream");
   });
   https.start();
