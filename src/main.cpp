@@ -9,7 +9,8 @@
 #include "gui/launcher_window.h"
 #include "net/http_client.h"
 
-int main() {
+// The arguments are declared only because Qt's Windows entry point calls main with them.
+int main(int, char**) {
   // Before any thread starts: this set-up changes the environment for a moment.
   zentaria::initialiseHttp();
 

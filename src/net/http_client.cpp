@@ -79,7 +79,11 @@ class Url {
   Url(const Url&) = delete;
   Url& operator=(const Url&) = delete;
 
-  bool set(const std::string& text) { return curl_url_set(handle_, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK; }
+  // Any scheme is taken apart, also one this libcurl was built without, so that the client's own
+  // rule (http and https only) decides, in the same words wherever it runs.
+  bool set(const std::string& text) {
+    return curl_url_set(handle_, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+  }
 
   std::string get(CURLUPart part, unsigned flags = 0) const {
     char* text = nullptr;
@@ -360,7 +364,13 @@ HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies) : st
       .set(CURLOPT_NOPROGRESS, 0L)
       .set(CURLOPT_XFERINFOFUNCTION, &State::onProgress)
       .set(CURLOPT_XFERINFODATA, &t);
-  if (!t.options.caFile.empty()) setter.set(CURLOPT_CAINFO, t.options.caFile.c_str());
+  if (!t.options.caFile.empty()) {
+    setter.set(CURLOPT_CAINFO, t.options.caFile.c_str());
+  } else if (const std::string& roots = rootsToCheckAgainst(); !roots.empty()) {
+    // libcurl copies the blob.
+    curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
+    setter.set(CURLOPT_CAINFO_BLOB, &blob);
+  }
   if (t.resolve != nullptr) setter.set(CURLOPT_RESOLVE, t.resolve);
   t.setUp = setter.status();
 }

@@ -60,7 +60,8 @@ struct HttpClientOptions {
 //    the first and every redirect target, must be absolute http or https;
 //  - the proxy chosen per request by ProxyEnvironment, nothing else;
 //  - "Accept-Encoding: gzip" offered and a gzip answer decoded; no other header of our own;
-//  - server certificates verified against the system's trusted roots and the host name.
+//  - server certificates verified against the system's trusted roots and the host name (under
+//    Wine by libcurl itself, see rootsToCheckAgainst).
 // Connections are kept and reused between requests of one client.
 //
 // get() is called from one thread at a time; cancel() from any thread.

@@ -5,4 +5,9 @@ namespace zentaria {
 
 void initialiseTlsLibrary() { initialiseOpenSsl(); }
 
+const std::string& rootsToCheckAgainst() {
+  static const std::string none;
+  return none;
+}
+
 }  // namespace zentaria

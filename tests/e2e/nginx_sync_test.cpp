@@ -12,6 +12,7 @@
 #include "net/http_client.h"
 #include "support/file_tree.h"
 #include "support/loopback.h"
+#include "support/platform.h"
 #include "support/recording_sinks.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
@@ -75,19 +76,21 @@ class NginxSync : public testing::Test {
     }
     site.write("game/filelist.json", manifest + "]}");
 
+    // nginx is the build machine's, and so are the paths it is given.
     const fs::path conf = site.path() / "nginx.conf";
-    std::ofstream(conf) << "daemon off;\nmaster_process off;\nerror_log " << (site.path() / "error.log").string()
-                        << ";\npid " << (site.path() / "nginx.pid").string() << ";\nevents {}\nhttp {\n"
+    const std::string root = test::buildMachinePath(site.path());
+    std::ofstream(conf) << "daemon off;\nmaster_process off;\nerror_log " << root << "/error.log;\npid " << root
+                        << "/nginx.pid;\nevents {}\nhttp {\n"
                         << "  log_format e2e '\"$request\" $status $sent_http_content_encoding';\n"
-                        << "  access_log " << (site.path() / "access.log").string() << " e2e;\n"
-                        << "  client_body_temp_path " << site.path().string() << "/tmp;\n"
+                        << "  access_log " << root << "/access.log e2e;\n"
+                        << "  client_body_temp_path " << root << "/tmp;\n"
                         << "  default_type application/octet-stream;\n"
                         << "  gzip on; gzip_types *; gzip_min_length 1;\n"
-                        << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << site.path().string()
+                        << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << root
                         << ";\n    location /old/ { rewrite ^/old/(.*)$ /game/$1 redirect; }\n  }\n}\n";
     try {
-      nginx.emplace(std::vector<std::string>{"/usr/sbin/nginx", "-p", site.path().string(), "-c", conf.string(), "-e",
-                                             (site.path() / "error.log").string()},
+      nginx.emplace(std::vector<std::string>{"/usr/sbin/nginx", "-p", root, "-c", test::buildMachinePath(conf), "-e",
+                                             root + "/error.log"},
                     (site.path() / "nginx.log").string(), port);
     } catch (const test::ServerEndedAtStart&) {
       nginx.reset();

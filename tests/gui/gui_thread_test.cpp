@@ -49,8 +49,8 @@ TEST_F(GuiThreadTest, PostsAndCallsRunInOrderUntilTheQuit) {
       record(6);
       return 6;
     });
-    const bool ran = gui::call([&] { record(7); });
-    return !value.has_value() && !ran;
+    const bool called = gui::call([&] { record(7); });
+    return !value.has_value() && !called;
   });
   ASSERT_EQ(late.wait_for(10s), std::future_status::ready);  // the GUI thread is not running events here
   EXPECT_TRUE(late.get());

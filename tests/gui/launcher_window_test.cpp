@@ -215,14 +215,14 @@ TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
 }
 
 TEST_F(LauncherWindowTest, LongMessageWrapsWithinThePanel) {
-  QWidget window;
-  window.resize(700, 500);
-  auto* content = new QWidget(&window);
+  QWidget host;
+  host.resize(700, 500);
+  auto* content = new QWidget(&host);
   content->setObjectName("content");
-  window.show();
+  host.show();
   const QString message = QString("uzun bir hata iletisi ").repeated(40) + "\nLauncher kapatılıyor.";
-  gui::showWideErrorPopup(&window, message);
-  auto* popup = window.findChild<QWidget*>("errorPopup");
+  gui::showWideErrorPopup(&host, message);
+  auto* popup = host.findChild<QWidget*>("errorPopup");
   ASSERT_NE(popup, nullptr);
   auto* panel = popup->findChild<QWidget*>("panel");
   EXPECT_EQ(panel->width(), 500);

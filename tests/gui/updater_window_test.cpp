@@ -282,7 +282,7 @@ TEST_F(UpdaterWindowTest, TwoRunningGamesRefuseAThird) {
   QTest::mouseClick(dialog->findChild<QPushButton*>("okBtn"), Qt::LeftButton);
   EXPECT_TRUE(test::waitUntil([&] { return w.findChild<QWidget*>("informationDialog") == nullptr; }, 5s));
   game.write("release-outside", "");
-  for (ChildProcess& game : running) EXPECT_EQ(game.wait().value(), 0);
+  for (ChildProcess& started : running) EXPECT_EQ(started.wait().value(), 0);
 }
 
 TEST_F(UpdaterWindowTest, QuitsWhenTheSecondStartedGameEnds) {
@@ -317,10 +317,10 @@ TEST_F(UpdaterWindowTest, EventLoopEndsWhenTheStartedGameEndsAndOtherGamesKeepRu
   ASSERT_TRUE(test::waitUntil([&] { return countGameProcesses("Zentar.exe").value() == 2; }, 10s));
 
   game.write("release-started", "");
-  QTimer guard;  // ends the loop only if the quit never comes
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-  guard.start(15s);
+  QTimer hangGuard;  // ends the loop only if the quit never comes
+  hangGuard.setSingleShot(true);
+  QObject::connect(&hangGuard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  hangGuard.start(15s);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(countGameProcesses("Zentar.exe").value(), 1);
   game.write("release-outside", "");
@@ -346,10 +346,10 @@ TEST_F(UpdaterWindowTest, ClosingEndsEveryGameBeforeTheApplicationEnds) {
   ASSERT_TRUE(test::waitUntil([&] { return countGameProcesses("ZentarPlus.exe").value() == 2; }, 10s));
 
   w.close();
-  QTimer guard;  // ends the loop only if the quit never comes
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-  guard.start(15s);
+  QTimer hangGuard;  // ends the loop only if the quit never comes
+  hangGuard.setSingleShot(true);
+  QObject::connect(&hangGuard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  hangGuard.start(15s);
   EXPECT_EQ(QApplication::exec(), 0);
   for (const std::string& name : processes) EXPECT_EQ(countGameProcesses(name).value(), 0) << name;
   for (ChildProcess& sibling : siblings) EXPECT_TRUE(test::endedByForce(sibling.wait().value()));

@@ -11,11 +11,13 @@
 #include <mutex>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/environment.h"
 #include "process/child_process.h"
 #include "support/http_server.h"
 #include "support/platform.h"
 #include "support/temp_dir.h"
+#include "support/test_certificates.h"
 
 namespace zentaria {
 namespace {
@@ -88,8 +90,7 @@ TEST_F(HttpClientEnvironment, NoOpenSslConfigurationIsRead) {
 TEST_F(HttpClientEnvironment, NoVariableAddsTrust) {
   const fs::path hashed = dir.path() / "hashed";
   fs::create_directories(hashed);
-  fs::copy_file(certificates.caFile, hashed / "ca.pem");
-  ASSERT_EQ(runAndWait("openssl", {"rehash", hashed.string()}).value_or(-1), 0);
+  fs::copy_file(certificates.caFile, hashed / certificates.caHashedName);
   const fs::path home = dir.path() / "home";
   fs::create_directories(home);
   std::ofstream(home / ".curlrc") << "insecure\n";
@@ -101,7 +102,7 @@ TEST_F(HttpClientEnvironment, NoVariableAddsTrust) {
                                                         {"CURL_HOME", home.string()}}) {
     const std::string line = getWith(name, value, url, {"--resolve", resolve});
     EXPECT_TRUE(line.starts_with("error ")) << name << ": " << line;
-    EXPECT_NE(line.find("certificate"), std::string::npos) << name << ": " << line;
+    EXPECT_NE(lowerAscii(line).find("certificate"), std::string::npos) << name << ": " << line;
   }
 }
 

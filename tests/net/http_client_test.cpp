@@ -10,12 +10,14 @@
 #include <set>
 #include <thread>
 
+#include "core/ascii.h"
 #include "core/environment.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
 #include "support/recording_sinks.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
+#include "support/test_certificates.h"
 
 namespace zentaria {
 namespace {
@@ -215,7 +217,7 @@ TEST(HttpClient, CancelStopsTransferInFlight) {
 // the C library, which would end the process.
 TEST(HttpClient, WhatASinkThrowsFailsTheRequest) {
   struct ThrowingSink final : ResponseSink {
-    explicit ThrowingSink(bool inBegin) : inBegin(inBegin) {}
+    explicit ThrowingSink(bool throwInBegin) : inBegin(throwInBegin) {}
     Status begin(const ResponseHead&) override {
       if (inBegin) throw std::bad_alloc();
       return {};
@@ -335,7 +337,8 @@ TEST_F(HttpsTest, VerifiesCertificateAndHostName) {
     RecordingResponse response;
     const Status result = client.get(byName, response);
     ASSERT_FALSE(result.has_value());
-    EXPECT_NE(result.error().message.find("certificate"), std::string::npos) << result.error().message;
+    // In the TLS library's words: OpenSSL's "certificate verify failed", Schannel's chain error.
+    EXPECT_NE(lowerAscii(result.error().message).find("certificate"), std::string::npos) << result.error().message;
     EXPECT_EQ(response.begins, 0);
   }
   {

@@ -3,8 +3,6 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 namespace zentaria::test {
@@ -36,32 +34,6 @@ void HttpServer::start() {
 
 std::string HttpServer::url(const std::string& path) const {
   return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
-}
-
-TestCertificates makeTestCertificates(const std::string& directory, const std::string& dnsName,
-                                      const std::string& ipAddress) {
-  const std::string d = "'" + directory + "'";
-  std::string names = "subjectAltName=DNS:" + dnsName;
-  if (!ipAddress.empty()) names += ",IP:" + ipAddress;
-  {
-    std::ofstream extensions(directory + "/server.ext");
-    extensions << names << "\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
-               << "extendedKeyUsage=serverAuth\n";
-  }
-  const std::string script =
-      "set -e; cd " + d +
-      "; exec 2>openssl.log;"
-      " openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=Zentaria-Test-CA"
-      " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign >/dev/null;"
-      " openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=" +
-      dnsName +
-      " >/dev/null;"
-      " openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
-      " -extfile server.ext >/dev/null";
-  if (std::system(("sh -c \"" + script + "\"").c_str()) != 0) {
-    throw std::runtime_error("openssl could not make the test certificates; see " + directory + "/openssl.log");
-  }
-  return {directory + "/ca.pem", directory + "/server.pem", directory + "/server.key"};
 }
 
 std::string gzipped(std::string_view data) {

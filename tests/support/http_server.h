@@ -35,16 +35,6 @@ class HttpServer {
   std::thread thread_;
 };
 
-// A certificate authority and a server certificate it signed, made fresh in `directory` with
-// the openssl command: the server certificate names `dnsName` and `ipAddress` (empty: none).
-struct TestCertificates {
-  std::string caFile;
-  std::string certificateFile;
-  std::string keyFile;
-};
-TestCertificates makeTestCertificates(const std::string& directory, const std::string& dnsName,
-                                      const std::string& ipAddress);
-
 // `data` compressed in gzip format.
 std::string gzipped(std::string_view data);
 

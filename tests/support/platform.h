@@ -1,6 +1,7 @@
 #pragma once
 
 #include <asio.hpp>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,11 @@ std::string fileNotFoundMessage();
 // The system's message for a new file in a folder that does not exist, as the file layer words it
 // (on Windows the system's own text, which names the path rather than the file).
 std::string folderNotFoundMessage();
+
+// `path` as the build machine's programs (nginx, say) name it: itself on POSIX systems; on
+// Windows, where the tests run under Wine, the Linux path Wine maps it to. Throws
+// std::runtime_error on Windows outside Wine.
+std::string buildMachinePath(const std::filesystem::path& path);
 
 // How the fake game reports a standard stream connected to the null device.
 extern const char* const nullDeviceName;

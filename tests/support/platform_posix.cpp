@@ -27,6 +27,8 @@ void endProcess(long id) { ::kill(static_cast<pid_t>(id), SIGKILL); }
 
 bool endedByForce(int status) { return status == 128 + SIGKILL; }
 
+std::string buildMachinePath(const std::filesystem::path& path) { return path.string(); }
+
 std::string fileNotFoundMessage() { return std::strerror(ENOENT); }
 
 std::string folderNotFoundMessage() { return std::strerror(ENOENT); }

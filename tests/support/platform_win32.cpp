@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <memory>
+#include <stdexcept>
+
 #include "core/win32_text.h"
 #include "support/platform.h"
 
@@ -22,6 +25,18 @@ void endProcess(long id) {
 // bound the wait, and the fake game runs far longer by itself, so the end is still shown to be
 // the forced one.
 bool endedByForce(int status) { return status == 1 || status == 0; }
+
+std::string buildMachinePath(const std::filesystem::path& path) {
+  // Wine's own export: the Unix name of a Windows path, allocated on the process heap.
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName == nullptr) throw std::runtime_error("not under Wine: no build machine path for " + toUtf8(path.wstring()));
+  const std::unique_ptr<char, void (*)(char*)> name(unixName(std::filesystem::absolute(path).c_str()),
+                                                    [](char* p) { HeapFree(GetProcessHeap(), 0, p); });
+  if (!name) throw std::runtime_error("Wine has no Unix name for " + toUtf8(path.wstring()));
+  return name.get();
+}
 
 std::string fileNotFoundMessage() { return systemErrorText(ERROR_FILE_NOT_FOUND); }
 

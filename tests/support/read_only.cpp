@@ -1,6 +1,7 @@
 #include "support/read_only.h"
 
 #include <filesystem>
+#include <fstream>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -37,6 +38,7 @@ ReadOnlyFile::ReadOnlyFile(std::string path) : path_(std::move(path)) {
 #ifdef __linux__
   if (ok_ && ::geteuid() == 0) ok_ = immutable_ = setImmutable(path_, true);
 #endif
+  if (ok_) ok_ = !std::fstream(fs::path(path_), std::ios::in | std::ios::out | std::ios::binary).is_open();
 }
 
 ReadOnlyFile::~ReadOnlyFile() {

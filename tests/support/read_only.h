@@ -13,7 +13,9 @@ class ReadOnlyFile {
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-  // False when the file system refused; the test cannot then show a read-only file.
+  // False when the file system refused, or when the mark does not stop this process from opening
+  // the file for writing (under Wine it is kept as permission bits, which bind nobody running as
+  // root): the test cannot then show a read-only file.
   bool ok() const { return ok_; }
 
  private:

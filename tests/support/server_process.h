@@ -13,7 +13,9 @@ struct ServerEndedAtStart : std::runtime_error {
 };
 
 // A server program started for a test (nginx, say) and ended, by its process id, when the object
-// goes away. POSIX only.
+// goes away. On Windows, where the tests run under Wine, the program is one of the build
+// machine's (argv[0] and every path in argv are its own, see buildMachinePath) and its exit
+// status is not known.
 class ServerProcess {
  public:
   // Starts `argv` (argv[0] a full path) with standard input on /dev/null and its output appended
@@ -26,7 +28,8 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Sends SIGTERM and waits: the exit status (128 + the signal for one ended by a signal).
+  // Sends SIGTERM and waits: the exit status (128 + the signal for one ended by a signal); -1 on
+  // Windows.
   int stop();
 
  private:

@@ -73,6 +73,9 @@ TEST_F(DownloadTest, WritesFileAndReturnsItsDigest) {
 }
 
 TEST_F(DownloadTest, TruncatesInPlaceKeepingPermissionBits) {
+#ifdef _WIN32
+  GTEST_SKIP() << "permission bits are POSIX's; what Windows keeps of a file is tested with OpenFile";
+#endif
   const std::string target = dir.write("Zentar.exe", std::string(500'000, 'o'));
   fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   ASSERT_TRUE(downloadFile(http.url("/file"), target).has_value());

@@ -86,18 +86,18 @@ class SyncTest : public testing::Test {
            ",\"sha256\":" + quoted(digest) + "}";
   }
 
-  void setManifest(const std::vector<std::string>& entries, int status = 200) {
+  void setManifest(const std::vector<std::string>& entries, int httpStatus = 200) {
     std::string body = "{\"files\":[";
     for (std::size_t i = 0; i < entries.size(); ++i) body += (i ? "," : "") + entries[i];
     const std::lock_guard lock(mutex);
     manifest = body + "]}";
-    manifestStatus = status;
+    manifestStatus = httpStatus;
   }
 
-  void setRawManifest(std::string body, int status) {
+  void setRawManifest(std::string body, int httpStatus) {
     const std::lock_guard lock(mutex);
     manifest = std::move(body);
-    manifestStatus = status;
+    manifestStatus = httpStatus;
   }
 
   // Answers the manifest request with `answer` from now on.
@@ -369,11 +369,11 @@ TEST_F(SyncTest, ASecondSyncOfTheFolderWaitsForTheFirst) {
 TEST_F(SyncTest, ManifestIsReadToTheEndOfItsFirstValueOnly) {
   // Shared with the server's thread, which may still be writing when the test ends.
   const auto sent = std::make_shared<std::atomic<std::uint64_t>>(0);
-  const std::string manifest = "{\"files\":[" + publish("a", "a.dat", "A") + "]}";
-  setManifestAnswer([manifest, sent](httplib::Response& r) {
-    r.set_chunked_content_provider("application/json", [manifest, sent](std::size_t, httplib::DataSink& sink) {
+  const std::string firstValue = "{\"files\":[" + publish("a", "a.dat", "A") + "]}";
+  setManifestAnswer([firstValue, sent](httplib::Response& r) {
+    r.set_chunked_content_provider("application/json", [firstValue, sent](std::size_t, httplib::DataSink& sink) {
       static const std::string garbage(64 * 1024, 'x');
-      const std::string& piece = *sent == 0 ? manifest : garbage;
+      const std::string& piece = *sent == 0 ? firstValue : garbage;
       if (!sink.write(piece.data(), piece.size())) return false;
       *sent += piece.size();
       return *sent < (std::uint64_t{1} << 30);  // a bound for the server; the client stops far sooner
