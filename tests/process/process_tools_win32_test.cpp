@@ -6,6 +6,7 @@
 #include "core/environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
+#include "support/platform.h"
 #include "support/temp_dir.h"
 
 namespace zentaria {
@@ -18,19 +19,11 @@ std::string systemFolder() {
   return std::string(folder, length);
 }
 
-// Whether this runs under Wine, whose ntdll has an export of its own naming its version.
-bool underWine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // Under Wine, every test of this program finds tasklist in the stand-in folder first (Wine's own
 // lists nothing); taskkill stays the system's. On Windows the system's own tasklist is used.
 class StandInTasklist : public testing::Environment {
  public:
-  void SetUp() override {
-    if (underWine()) setEnvironmentVariable("PATH", std::string(ZENTARIA_STANDIN_TOOLS) + ";" + systemFolder());
-  }
+  void SetUp() override { test::putStandInToolsFirst(ZENTARIA_STANDIN_TOOLS); }
 };
 [[maybe_unused]] testing::Environment* const standIn = testing::AddGlobalTestEnvironment(new StandInTasklist);
 
@@ -45,7 +38,7 @@ TEST(GameProcessesWindows, AnEmptyListingIsAnErrorNotZeroGames) {
   // The system's own tool: Windows' lists every process; Wine's prints nothing, which must fail.
   const ScopedEnvironmentVariable system("PATH", systemFolder());
   const auto count = countGameProcesses("Zentar.exe");
-  if (underWine()) {
+  if (test::underWine()) {
     ASSERT_FALSE(count.has_value());
     EXPECT_EQ(count.error().message, "tasklist: the process listing is empty");
   } else {

@@ -27,6 +27,10 @@ void endProcess(long id) { ::kill(static_cast<pid_t>(id), SIGKILL); }
 
 bool endedByForce(int status) { return status == 128 + SIGKILL; }
 
+bool underWine() { return false; }
+
+void putStandInToolsFirst(const std::string&) {}
+
 std::string buildMachinePath(const std::filesystem::path& path) { return path.string(); }
 
 std::string fileNotFoundMessage() { return std::strerror(ENOENT); }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/environment.h"
 #include "core/win32_text.h"
 #include "support/platform.h"
 
@@ -26,12 +27,25 @@ void endProcess(long id) {
 // the forced one.
 bool endedByForce(int status) { return status == 1 || status == 0; }
 
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+void putStandInToolsFirst(const std::string& folder) {
+  if (!underWine()) return;
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  setEnvironmentVariable("PATH", folder + ";" + toUtf8(std::wstring_view(system, length)));
+}
+
 std::string buildMachinePath(const std::filesystem::path& path) {
   // Wine's own export: the Unix name of a Windows path, allocated on the process heap.
   using UnixName = char*(CDECL*)(const wchar_t*);
   const auto unixName = reinterpret_cast<UnixName>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (unixName == nullptr) throw std::runtime_error("not under Wine: no build machine path for " + toUtf8(path.wstring()));
+  if (unixName == nullptr)
+    throw std::runtime_error("not under Wine: no build machine path for " + toUtf8(path.wstring()));
   const std::unique_ptr<char, void (*)(char*)> name(unixName(std::filesystem::absolute(path).c_str()),
                                                     [](char* p) { HeapFree(GetProcessHeap(), 0, p); });
   if (!name) throw std::runtime_error("Wine has no Unix name for " + toUtf8(path.wstring()));

@@ -41,7 +41,8 @@ Certificate newCertificate(EVP_PKEY* key, const std::string& commonName, long se
                            std::initializer_list<std::pair<int, std::string>> extensions, X509* issuer,
                            EVP_PKEY* issuerKey) {
   Certificate cert(X509_new());
-  if (!cert || X509_set_version(cert.get(), 2) != 1 || ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial) != 1 ||
+  if (!cert || X509_set_version(cert.get(), 2) != 1 ||
+      ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial) != 1 ||
       !X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) ||
       !X509_gmtime_adj(X509_getm_notAfter(cert.get()), 2 * 24 * 3600) || X509_set_pubkey(cert.get(), key) != 1) {
     fail("certificate");
@@ -100,7 +101,8 @@ TestCertificates makeTestCertificates(const std::string& directory, const std::s
   const TestCertificates files{directory + "/ca.pem", directory + "/server.pem", directory + "/server.key", hashedName};
   writeCertificate(files.caFile, ca.get());
   writeCertificate(files.certificateFile, server.get());
-  if (PEM_write_bio_PrivateKey(create(files.keyFile).get(), serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+  if (PEM_write_bio_PrivateKey(create(files.keyFile).get(), serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
+      1) {
     fail("writing " + files.keyFile);
   }
   return files;
