@@ -142,8 +142,10 @@ TEST_F(LauncherWindowTest, MissingSettingsAreOrangeAndTheUpdaterStillOpens) {
 
 TEST_F(LauncherWindowTest, FailedStartupCheckShowsThePopupAndQuitsLater) {
   pointAt(test::closedPort());
-  LauncherWindow& w = open(std::make_shared<FailingGuard>());
+  // Timed from before the window opens: the check, and the wait before quitting, may start while
+  // it opens (which takes a while under Wine).
   const auto start = std::chrono::steady_clock::now();
+  LauncherWindow& w = open(std::make_shared<FailingGuard>());
   QWidget* popup = nullptr;
   ASSERT_TRUE(
       test::waitUntil([&] { return (popup = w.findChild<QWidget*>("errorPopup")) && popup->isVisible(); }, 10s));
@@ -184,6 +186,9 @@ TEST_F(LauncherWindowTest, KapatQuitsAtOnce) {
 }
 
 TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the opener found on PATH is xdg-open, a POSIX system's; Windows opens the site through the shell";
+#endif
   pointAt(test::closedPort());
   // A stand-in opener on PATH that records its arguments and lingers, as a browser would; a
   // planted one in the game folder must never run.

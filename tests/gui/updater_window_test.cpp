@@ -17,6 +17,7 @@
 #include "process/child_process.h"
 #include "support/file_tree.h"
 #include "support/http_server.h"
+#include "support/platform.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
 #include "updater/folder_lock.h"
@@ -257,7 +258,7 @@ TEST_F(UpdaterWindowTest, MissingGameShowsTheStartFailure) {
   UpdaterWindow& w = open();
   w.playButton()->setEnabled(true);
   QTest::mouseClick(w.playButton(), Qt::LeftButton);
-  ASSERT_TRUE(statusIs("Oyun başlatılamadı: ./Zentar.exe: No such file or directory"));
+  ASSERT_TRUE(statusIs(QString::fromStdString("Oyun başlatılamadı: ./Zentar.exe: " + test::fileNotFoundMessage())));
 }
 
 TEST_F(UpdaterWindowTest, TwoRunningGamesRefuseAThird) {
