@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -45,9 +46,10 @@ bool running(long pid) {
   return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
 }
 
-bool waitUntilEnded(long pid, std::chrono::seconds limit) {
+// Checks `condition` every 20 ms until it holds (true) or `limit` has passed (false).
+bool pollFor(std::chrono::seconds limit, const std::function<bool()>& condition) {
   const auto until = std::chrono::steady_clock::now() + limit;
-  while (running(pid)) {
+  while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -65,23 +67,21 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::st
   shell.insert(shell.end(), argv.begin(), argv.end());
   startBuildMachineProgram(shell);
 
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  const auto overdue = [&] { return std::chrono::steady_clock::now() > until; };
-  while (pid_ <= 0) {
+  const auto readPid = [&] {
     std::ifstream(pidFile) >> pid_;
-    if (overdue()) throw std::runtime_error("the build machine's shell did not start " + argv[0]);
-    if (pid_ <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return pid_ > 0;
+  };
+  if (!pollFor(std::chrono::seconds(10), readPid)) {
+    throw std::runtime_error("the build machine's shell did not start " + argv[0]);
   }
-  while (!ready()) {
-    if (!running(pid_)) {
-      pid_ = -1;
-      throw ServerEndedAtStart(argv[0] + " ended at start; see " + logFile);
-    }
-    if (overdue()) {
-      stop();
-      throw std::runtime_error(argv[0] + " is not ready after 10 s; see " + logFile);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  bool ended = false;
+  if (!pollFor(std::chrono::seconds(10), [&] { return ready() || (ended = !running(pid_)); })) {
+    stop();
+    throw std::runtime_error(argv[0] + " is not ready after 10 s; see " + logFile);
+  }
+  if (ended) {
+    pid_ = -1;
+    throw ServerEndedAtStart(argv[0] + " ended at start; see " + logFile);
   }
 }
 
@@ -89,9 +89,11 @@ int ServerProcess::stop() {
   if (pid_ <= 0) return -1;
   const std::string pid = std::to_string(pid_);
   startBuildMachineProgram({"/bin/kill", "-TERM", pid});
-  if (!waitUntilEnded(pid_, std::chrono::seconds(10))) {
+  const long id = pid_;
+  const auto ended = [id] { return !running(id); };
+  if (!pollFor(std::chrono::seconds(10), ended)) {
     startBuildMachineProgram({"/bin/kill", "-KILL", pid});
-    waitUntilEnded(pid_, std::chrono::seconds(10));
+    pollFor(std::chrono::seconds(10), ended);
   }
   pid_ = -1;
   return -1;
