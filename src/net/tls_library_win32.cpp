@@ -4,13 +4,10 @@
 
 #include "net/tls_library.h"
 
+#include "core/wine.h"
+
 namespace zentaria {
 namespace {
-
-bool underWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 // Every certificate of the system's "ROOT" store, in PEM.
 std::string exportedRoots() {
@@ -42,7 +39,7 @@ void initialiseTlsLibrary() {}
 
 const std::string& rootsToCheckAgainst() {
   static const std::string roots = [] {
-    if (!underWine()) return std::string();
+    if (!runningUnderWine()) return std::string();
     std::string pem = exportedRoots();
     return pem.empty() ? std::string("no trusted root in the system's store\n") : pem;
   }();

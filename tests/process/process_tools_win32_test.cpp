@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/environment.h"
+#include "core/wine.h"
 #include "fake_games.h"
 #include "process/child_process.h"
 #include "support/platform.h"
@@ -38,7 +39,7 @@ TEST(GameProcessesWindows, AnEmptyListingIsAnErrorNotZeroGames) {
   // The system's own tool: Windows' lists every process; Wine's prints nothing, which must fail.
   const ScopedEnvironmentVariable system("PATH", systemFolder());
   const auto count = countGameProcesses("Zentar.exe");
-  if (test::underWine()) {
+  if (runningUnderWine()) {
     ASSERT_FALSE(count.has_value());
     EXPECT_EQ(count.error().message, "tasklist: the process listing is empty");
   } else {

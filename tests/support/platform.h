@@ -38,9 +38,6 @@ std::string folderNotFoundMessage();
 // std::runtime_error on Windows outside Wine.
 std::string buildMachinePath(const std::filesystem::path& path);
 
-// Whether the tests run under Wine (whose ntdll names its version): never on POSIX systems.
-bool underWine();
-
 // Under Wine, puts the stand-ins in `folder` for the system tools Wine lacks first on this
 // process's PATH, before the system's folder, for the programs the tests start too: its tasklist
 // prints nothing (see tests/process/tasklist_standin_win32.cpp). Elsewhere does nothing.

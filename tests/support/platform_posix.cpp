@@ -27,8 +27,6 @@ void endProcess(long id) { ::kill(static_cast<pid_t>(id), SIGKILL); }
 
 bool endedByForce(int status) { return status == 128 + SIGKILL; }
 
-bool underWine() { return false; }
-
 void putStandInToolsFirst(const std::string&) {}
 
 std::string buildMachinePath(const std::filesystem::path& path) { return path.string(); }

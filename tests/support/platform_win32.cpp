@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/environment.h"
+#include "core/wine.h"
 #include "core/win32_text.h"
 #include "support/platform.h"
 
@@ -27,13 +28,8 @@ void endProcess(long id) {
 // the forced one.
 bool endedByForce(int status) { return status == 1 || status == 0; }
 
-bool underWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 void putStandInToolsFirst(const std::string& folder) {
-  if (!underWine()) return;
+  if (!runningUnderWine()) return;
   wchar_t system[MAX_PATH];
   const UINT length = GetSystemDirectoryW(system, MAX_PATH);
   setEnvironmentVariable("PATH", folder + ";" + toUtf8(std::wstring_view(system, length)));

@@ -1,0 +1,7 @@
+#include "core/wine.h"
+
+namespace zentaria {
+
+bool runningUnderWine() { return false; }
+
+}  // namespace zentaria
