@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "core/environment.h"
-#include "core/wine.h"
 #include "core/win32_text.h"
+#include "core/wine.h"
 #include "support/platform.h"
 
 namespace zentaria::test {
