@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,29 +17,66 @@ namespace {
 std::atomic<bool> quitCalled{false};
 std::atomic<bool> loopEnded{false};
 
+constexpr auto frame = std::chrono::milliseconds(16);
+const QEvent::Type wakeEvent = QEvent::User;
+const QEvent::Type frameEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+
+}  // namespace
+
+// A slot's pending value; guarded by the queue's mutex.
+struct FrameSlot::State {
+  std::function<void()> pending;
+  bool listed = false;  // in the queue's list of slots with a pending value
+};
+
+namespace {
+
 // The work queued for the GUI thread. It is handed over under a mutex of our own, and Qt only
 // wakes the GUI thread to drain it: that keeps the order of posts, and makes the hand-over
 // visible to ThreadSanitizer, which cannot see the locks inside Qt's own event queue.
+//
+// Frame slots with a pending value wait in a list of their own. Everything in the queue was
+// posted before every pending value (a post moves the pending values into the queue ahead of
+// itself), so a frame runs the queue and then the values.
 class GuiQueue final : public QObject {
  public:
   // Queues `work` unless the event loop has ended; false when it was dropped.
   bool push(std::function<void()> work) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return false;
+    if (QCoreApplication::instance() == nullptr) return false;
     {
       const std::lock_guard lock(mutex_);
       if (loopEnded.load()) return false;
-      if (!watching_) {
-        // Once the event loop has ended, nothing queued would ever run: drop it, so that no
-        // caller waits for it.
-        QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { endOfLoop(); }, Qt::DirectConnection);
-        watching_ = true;
+      watchLoopEndLocked();
+      for (const auto& slot : slots_) {
+        queue_.push_back(std::move(slot->pending));
+        slot->listed = false;
       }
+      slots_.clear();
       queue_.push_back(std::move(work));
     }
     changed_.notify_all();
-    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(this, new QEvent(wakeEvent));
     return true;
+  }
+
+  // Makes `show` the pending value of `slot`; the value it replaces is returned, to be destroyed
+  // outside the lock. Nothing happens once the event loop has ended.
+  std::function<void()> pushLatest(const std::shared_ptr<FrameSlot::State>& slot, std::function<void()> show) {
+    if (QCoreApplication::instance() == nullptr) return show;
+    bool requestFrame = false;
+    {
+      const std::lock_guard lock(mutex_);
+      if (loopEnded.load()) return show;
+      watchLoopEndLocked();
+      std::swap(slot->pending, show);
+      if (!slot->listed) {
+        slot->listed = true;
+        slots_.push_back(slot);
+      }
+      requestFrame = !std::exchange(frameRequested_, true);
+    }
+    if (requestFrame) QCoreApplication::postEvent(this, new QEvent(frameEvent));
+    return show;
   }
 
   // Runs the work queued so far, in order; what it queues itself waits for its own wake, so that
@@ -74,16 +113,61 @@ class GuiQueue final : public QObject {
   }
 
  protected:
-  // Called on the GUI thread for each wake; the event itself is not looked at.
-  void customEvent(QEvent*) override { runQueued(); }
+  // Called on the GUI thread for each wake and each frame request.
+  void customEvent(QEvent* event) override {
+    if (event->type() != frameEvent) {
+      runQueued();
+      return;
+    }
+    const auto wait = lastFrame_ + frame - std::chrono::steady_clock::now();
+    if (wait <= std::chrono::steady_clock::duration::zero()) {
+      runFrame();
+    } else {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait);
+      QTimer::singleShot(ms, Qt::PreciseTimer, this, [this] { runFrame(); });
+    }
+  }
 
  private:
+  // The queue, then the slots' pending values. GUI thread.
+  void runFrame() {
+    std::deque<std::function<void()>> batch;
+    {
+      const std::lock_guard lock(mutex_);
+      frameRequested_ = false;
+      batch.swap(queue_);
+      for (const auto& slot : slots_) {
+        batch.push_back(std::move(slot->pending));
+        slot->listed = false;
+      }
+      slots_.clear();
+    }
+    lastFrame_ = std::chrono::steady_clock::now();
+    for (auto& work : batch) work();
+  }
+
+  void watchLoopEndLocked() {
+    if (watching_) return;
+    // Once the event loop has ended, nothing queued would ever run: drop it, so that no caller
+    // waits for it.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { endOfLoop(); },
+                     Qt::DirectConnection);
+    watching_ = true;
+  }
+
   void endOfLoop() {
     std::deque<std::function<void()>> dropped;
     {
       const std::lock_guard lock(mutex_);
       loopEnded.store(true);
       dropped.swap(queue_);
+      for (const auto& slot : slots_) {
+        dropped.push_back(std::move(slot->pending));
+        slot->listed = false;
+      }
+      slots_.clear();
+      // The frame event or timer may never come now; the next loop's first value asks again.
+      frameRequested_ = false;
     }
     changed_.notify_all();
   }  // the dropped work is destroyed here, outside the lock
@@ -91,8 +175,11 @@ class GuiQueue final : public QObject {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> queue_;
+  std::vector<std::shared_ptr<FrameSlot::State>> slots_;
+  bool frameRequested_ = false;
   bool woken_ = false;
   bool watching_ = false;
+  std::chrono::steady_clock::time_point lastFrame_;  // GUI thread only
 };
 
 // Made before main() runs, on the main thread, which is the GUI thread, so no other thread ever
@@ -133,6 +220,14 @@ bool acceptingWork() { return QCoreApplication::instance() != nullptr && !quitCa
 void post(std::function<void()> work) {
   if (quitCalled.load()) return;
   guiQueue->push(std::move(work));
+}
+
+FrameSlot::FrameSlot() : state_(std::make_shared<State>()) {}
+
+void FrameSlot::post(std::function<void()> show) const {
+  if (quitCalled.load()) return;
+  // The value replaced, or this one when it is dropped, is destroyed here, outside the lock.
+  const std::function<void()> gone = guiQueue->pushLatest(state_, std::move(show));
 }
 
 void runPostedWorkUntil(const std::function<bool()>& done) { guiQueue->runUntil(done); }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -19,6 +20,27 @@ bool acceptingWork();
 // when acceptingWork() is false is dropped: destroyed on the caller's thread, never run. Work
 // still queued when the event loop ends is dropped likewise.
 void post(std::function<void()> work);
+
+// A display fed faster than anyone can read it (a sync's progress and status line): only its
+// newest value is kept, and the GUI thread shows it at most once per frame (about 16 ms), so a
+// sync of many small files costs the GUI thread one update per frame rather than one per file.
+// A value that arrives when the slot has shown nothing for a frame shows at once, so values
+// slower than a frame each show. Order with post() holds: work posted after a value runs after
+// it (the value is shown first, however little of its frame has passed), so a sync's final text
+// or value is never overwritten by an older one. Copies share one slot; any thread.
+class FrameSlot {
+ public:
+  FrameSlot();
+
+  // Makes `show` the slot's pending value, replacing (destroying unrun) the one still pending.
+  // It runs on the GUI thread, or is dropped as post()'s work is.
+  void post(std::function<void()> show) const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
 
 // What call() gives back: the work's value, or nothing when the work did not run; for work that
 // returns nothing, whether it ran.

@@ -4,18 +4,17 @@
 #include <cmath>
 
 #include "core/display_text.h"
-#include "gui/gui_thread.h"
 
 namespace zentaria::gui {
 
 void LabelSink::setText(const std::string& text) {
-  post([label = label_, text = QString::fromStdString(displayText(text))] {
+  slot_.post([label = label_, text = QString::fromStdString(displayText(text))] {
     if (label) label->setText(text);
   });
 }
 
 void ProgressBarSink::setValue(double value) {
-  post([bar = bar_, value] {
+  slot_.post([bar = bar_, value] {
     if (bar) setBarValue(*bar, value);
   });
 }

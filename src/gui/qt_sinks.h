@@ -5,11 +5,13 @@
 #include <QProgressBar>
 
 #include "core/sinks.h"
+#include "gui/gui_thread.h"
 
 namespace zentaria::gui {
 
-// A label written from any thread: each text is posted to the GUI thread, as displayText shows
-// it (one line, whatever it quotes). A label that is gone by then is left alone.
+// A label written from any thread, as displayText shows a text (one line, whatever it quotes).
+// The newest text is shown, at most once per frame (see FrameSlot); copies of a sink share its
+// slot, so one label's writers should share one sink. A label that is gone by then is left alone.
 class LabelSink final : public StatusSink {
  public:
   explicit LabelSink(QLabel* label) : label_(label) {}
@@ -17,10 +19,11 @@ class LabelSink final : public StatusSink {
 
  private:
   QPointer<QLabel> label_;
+  FrameSlot slot_;
 };
 
 // A progress bar written from any thread with values from 0 to 1, shown as the whole percentage
-// (rounded down) followed by "%".
+// (rounded down) followed by "%"; the newest value, at most once per frame, as LabelSink.
 class ProgressBarSink final : public ProgressSink {
  public:
   // The bar's range; a value v is shown at v * scale.
@@ -33,6 +36,7 @@ class ProgressBarSink final : public ProgressSink {
 
  private:
   QPointer<QProgressBar> bar_;
+  FrameSlot slot_;
 };
 
 }  // namespace zentaria::gui

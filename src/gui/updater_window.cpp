@@ -55,9 +55,8 @@ UpdaterWindow::UpdaterWindow(LauncherApp& app)
 UpdaterWindow::~UpdaterWindow() = default;
 
 void UpdaterWindow::startUpdateTask() {
-  std::thread([client = client_, label = QPointer<QLabel>(statusLabel_), bar = QPointer<QProgressBar>(progress_),
-               button = QPointer<QPushButton>(playButton_)] {
-    LabelSink status(label);
+  std::thread([client = client_, status = statusSink_, label = QPointer<QLabel>(statusLabel_),
+               bar = QPointer<QProgressBar>(progress_), button = QPointer<QPushButton>(playButton_)]() mutable {
     ProgressBarSink progress(bar);
     const Status synced = updateFiles(&progress, status, *client);
     post([label, button, synced] {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,8 +65,10 @@ TEST_F(GuiThreadTest, PostsAndCallsRunInOrderUntilTheQuit) {
 // at once without running its work.
 TEST_F(GuiThreadTest, NothingRunsOrWaitsPastTheEndOfTheEventLoop) {
   bool ranLate = false;
+  auto slotValue = std::make_shared<int>(0);
   gui::post([&] {
     gui::post([&] { ranLate = true; });  // queued behind the end of the loop
+    gui::FrameSlot().post([&, slotValue] { ranLate = true; });
     QCoreApplication::exit(0);
   });
   QTimer guard;  // ends the loop only if the test's own end never comes
@@ -82,6 +85,31 @@ TEST_F(GuiThreadTest, NothingRunsOrWaitsPastTheEndOfTheEventLoop) {
   QApplication::processEvents();
   EXPECT_FALSE(ranLate);
   EXPECT_FALSE(calledLate);
+  EXPECT_EQ(slotValue.use_count(), 1);  // the slot's value was destroyed, not kept
+}
+
+// A frame slot fed far faster than frames shows only some of its values, the newest last; a
+// post keeps its place after the values before it (the newest of them is shown first, inside
+// its frame), and the last value is shown with nothing posted after it.
+TEST_F(GuiThreadTest, FrameSlotShowsTheNewestValueInOrderWithPosts) {
+  constexpr int count = 20000;
+  std::vector<std::string> ran;  // GUI thread only
+  const gui::FrameSlot slot;
+  std::thread feeder([&] {
+    for (int i = 0; i < count; ++i) slot.post([&ran, i] { ran.push_back("v" + std::to_string(i)); });
+    gui::post([&ran] { ran.push_back("post"); });
+    slot.post([&ran] { ran.push_back("last"); });
+  });
+  const bool done = test::waitUntil([&] { return !ran.empty() && ran.back() == "last"; }, 10s);
+  feeder.join();
+  ASSERT_TRUE(done);
+  ASSERT_GE(ran.size(), 3u);
+  EXPECT_EQ(ran[ran.size() - 3], "v" + std::to_string(count - 1));
+  EXPECT_EQ(ran[ran.size() - 2], "post");
+  EXPECT_LT(ran.size(), count / 10u);
+  for (std::size_t i = 1; i + 2 < ran.size(); ++i) {
+    EXPECT_LT(std::stoi(ran[i - 1].substr(1)), std::stoi(ran[i].substr(1)));  // never an older value
+  }
 }
 
 // quitAfter() holds the end of the event loop until its work is done, and a quit from another

@@ -49,6 +49,11 @@ class UpdaterWindowTest : public test::GuiTest {
       r.status = manifestStatus;
       r.set_content(manifest, "application/json");
     });
+    // A file whose content is its name, sent after a pause longer than many frames.
+    http.server().Get(R"(/paced/(\w+))", [](const httplib::Request& request, httplib::Response& r) {
+      std::this_thread::sleep_for(200ms);
+      r.set_content(request.matches[1].str(), "application/octet-stream");
+    });
     http.server().Get("/slow/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
       slowRequested = true;
       r.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
@@ -102,6 +107,23 @@ class UpdaterWindowTest : public test::GuiTest {
     return test::waitUntil([&] { return window->statusLabel()->text() == text; }, 10s);
   }
 
+  // A manifest of `names`, each with its name as its content, served from `base` + "/" + name.
+  std::string manifestOf(const std::vector<std::string>& names, const std::string& base) {
+    std::string entries;
+    for (const std::string& name : names) {
+      entries += std::string(entries.empty() ? "" : ",") + R"({"name":")" + name + R"(","path":")" + name +
+                 R"(","url":")" + http.url(base + "/" + name) + R"(","sha256":")" + test::digestOf(name) + "\"}";
+    }
+    return "{\"files\":[" + entries + "]}";
+  }
+
+  // Runs the event loop until every value pending in the window's slots has been shown.
+  static bool shownEverythingPending() {
+    bool shown = false;
+    gui::FrameSlot().post([&shown] { shown = true; });
+    return test::waitUntil([&shown] { return shown; }, 10s);
+  }
+
   test::TempDir game;
   test::WorkingDirectory cwd;
   // Before the server, whose threads use them until it is gone.
@@ -119,14 +141,10 @@ class UpdaterWindowTest : public test::GuiTest {
   std::unique_ptr<UpdaterWindow> window;
 };
 
+// Entries slower than a frame each show their progress: three paced downloads read 0%, 33%, 66%
+// and 100%, and their names in turn.
 TEST_F(UpdaterWindowTest, SyncedFilesUnlockPlay) {
-  std::string entries;
-  for (const char* name : {"a", "b", "c"}) {
-    game.write(name, name);
-    entries += std::string(entries.empty() ? "" : ",") + "{\"name\":\"" + name + "\",\"path\":\"" + name +
-               "\",\"url\":\"" + http.url("/none") + "\",\"sha256\":\"" + test::digestOf(name) + "\"}";
-  }
-  manifest = "{\"files\":[" + entries + "]}";
+  manifest = manifestOf({"a", "b", "c"}, "/paced");
   UpdaterWindow& w = open();
   EXPECT_EQ(w.statusLabel()->text(), "Dosyalar kontrol ediliyor...");
   EXPECT_EQ(w.progress()->text(), "0%");
@@ -141,9 +159,38 @@ TEST_F(UpdaterWindowTest, SyncedFilesUnlockPlay) {
   std::vector<QString> shown;
   QObject::connect(w.progress(), &QProgressBar::valueChanged, [&] { shown.push_back(w.progress()->text()); });
   w.startUpdateTask();
+  for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(statusIs(QString("İndiriliyor: ") + name));
   ASSERT_TRUE(statusIs("Güncel! Oyuna hazırsın."));
   EXPECT_TRUE(w.playButton()->isEnabled());
   EXPECT_EQ(shown, (std::vector<QString>{"33%", "66%", "100%"}));
+  EXPECT_EQ(test::readFile(game.path() / "b"), "b");
+}
+
+// Thousands of entries faster than frames: the window shows only some of their values, and the
+// sync's last word is its own: the success text with the bar at 100%, or the failure with no
+// older status after it.
+TEST_F(UpdaterWindowTest, AFastSyncShowsItsEndLast) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    names.push_back("f" + std::to_string(i));
+    game.write(names.back(), names.back());
+  }
+  for (const bool fails : {false, true}) {
+    if (fails) names.push_back("missing");
+    manifest = manifestOf(names, "/none");
+    UpdaterWindow& w = open();
+    int values = 0;
+    QObject::connect(w.progress(), &QProgressBar::valueChanged, [&values] { ++values; });
+    w.startUpdateTask();
+    const QString end = fails ? "indirme hatası (missing): " : "Güncel! Oyuna hazırsın.";
+    ASSERT_TRUE(test::waitUntil([&] { return w.statusLabel()->text().startsWith(end); }, 60s))
+        << w.statusLabel()->text().toStdString();
+    EXPECT_EQ(w.progress()->text(), fails ? "99%" : "100%");
+    EXPECT_LT(values, 3000 / 4);
+    ASSERT_TRUE(shownEverythingPending());
+    EXPECT_TRUE(w.statusLabel()->text().startsWith(end)) << w.statusLabel()->text().toStdString();
+    EXPECT_EQ(w.playButton()->isEnabled(), !fails);
+  }
 }
 
 // A status longer than the window is wide wraps inside it, at blanks or, in a word too long for a
