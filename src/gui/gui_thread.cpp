@@ -150,8 +150,9 @@ class GuiQueue final : public QObject {
     if (watching_) return;
     // Once the event loop has ended, nothing queued would ever run: drop it, so that no caller
     // waits for it.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { endOfLoop(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { endOfLoop(); },
+        Qt::DirectConnection);
     watching_ = true;
   }
 

@@ -1,12 +1,15 @@
 #include "updater/update_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/ascii.h"
 #include "core/native_path.h"
 #include "settings/launcher_settings.h"
+#include "updater/digests_ahead.h"
 #include "updater/download.h"
 #include "updater/file_digest.h"
 #include "updater/folder_lock.h"
@@ -70,6 +73,9 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   if (!list) return std::unexpected(list.error());
 
   const std::size_t n = list->Files.size();
+  // Hashing is most of checking a folder of small files; the workers do it a window ahead while
+  // this thread reports and downloads.
+  DigestsAhead ahead(*list, std::max(1u, std::thread::hardware_concurrency()), 64);
   const auto report = [progress, n](std::size_t done) {
     if (progress != nullptr) progress->setValue(static_cast<double>(done) / static_cast<double>(n));
   };
@@ -83,12 +89,14 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     const auto path = checkGamePath(entry.Path);
     if (!path) return failed(path.error().message);
 
-    if (computeFileHash(*path) == entry.SHA256) {
+    const std::optional<std::string> hashed = ahead.take(i);
+    if ((hashed ? *hashed : computeFileHash(*path)) == entry.SHA256) {
       statusLabel.setText("Güncel: " + entry.Name);
       continue;
     }
     statusLabel.setText("İndiriliyor: " + entry.Name);
     const auto digest = downloadFile(client, entry.URL, *path);
+    ahead.filesChanged();
     if (!digest) return failed(digest.error().message);
     if (!entry.SHA256.empty() && !equalsIgnoringAsciiCase(*digest, entry.SHA256)) {
       std::error_code ignored;

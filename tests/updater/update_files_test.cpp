@@ -252,6 +252,29 @@ TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
   EXPECT_EQ(status.texts[3], "Güncel: none-missing");
 }
 
+// Files are hashed ahead of the sync; a file the manifest names again after its download, by the
+// same path or another way to it, is checked as the download left it and not fetched twice.
+TEST_F(SyncTest, AFileNamedAgainIsCheckedAsItsDownloadLeftIt) {
+  std::vector<std::string> entries{publish("a", "a.dat", "new")};
+  const std::string digest = test::digestOf("new");
+  for (const char* path : {"a.dat", "data/../a.dat", "./a.dat"})
+    entries.push_back(entry(path, path, http.url("/files/b"), digest));
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    game.write(name, name);
+    entries.push_back(publish(name, name, name));
+  }
+  setManifest(entries);
+  game.write("a.dat", "old");
+  ASSERT_TRUE(sync().has_value());
+  EXPECT_EQ(downloadsOf("a"), 1);
+  EXPECT_EQ(downloadsOf("b"), 0);
+  EXPECT_EQ(std::vector<std::string>(status.texts.begin() + 2, status.texts.begin() + 8),
+            (std::vector<std::string>{"Kontrol ediliyor: a.dat", "Güncel: a.dat", "Kontrol ediliyor: data/../a.dat",
+                                      "Güncel: data/../a.dat", "Kontrol ediliyor: ./a.dat", "Güncel: ./a.dat"}));
+  EXPECT_EQ(status.texts.size(), 2 * entries.size());
+}
+
 TEST_F(SyncTest, MismatchedDownloadIsDeleted) {
   setManifest({entry("m", "m.dat", publishUrl("m", "actual"), test::digestOf("expected"))});
   const Status result = sync();

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "updater/file_list.h"
+
+namespace zentaria {
+
+// Hashes the local files of a manifest's entries a little ahead of the sync that walks them in
+// order, on worker threads, so that checking a folder of up-to-date files takes every core rather
+// than one. Only a bounded window of entries ahead is hashed, so memory stays flat however long
+// the list.
+//
+// A digest counts only when hashing began after the last filesChanged(): a download may have
+// rewritten a file that a later entry names too (twice, or through another name for it), and its
+// digest is then taken again. An entry whose path checkGamePath refuses is left to the caller.
+//
+// The list must outlive the object. take() and filesChanged() are for one thread, the sync's;
+// the destructor stops the workers and waits for them.
+class DigestsAhead {
+ public:
+  // `workers` threads (none: the caller hashes every file itself); `window` entries ahead at most.
+  DigestsAhead(const FileList& list, std::size_t workers, std::size_t window);
+  ~DigestsAhead();
+  DigestsAhead(const DigestsAhead&) = delete;
+  DigestsAhead& operator=(const DigestsAhead&) = delete;
+
+  // Entry `index`'s digest, as computeFileHash gives it for the entry's checked path, waiting for
+  // a worker that is hashing it now; none when no worker took it in time or its digest is stale,
+  // and the caller hashes the file itself. Indexes go up from one call to the next.
+  std::optional<std::string> take(std::size_t index);
+
+  // Files may have changed on disk: digests begun before now are not used.
+  void filesChanged();
+
+ private:
+  struct Slot {
+    std::size_t entry = 0;
+    unsigned round = 0;  // the filesChanged() count when its hashing began
+    bool done = false;
+    std::string digest;
+  };
+
+  void work();
+
+  const FileList& list_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> ring_;    // entry k in ring_[k % window]
+  std::size_t next_ = 0;      // the next entry a worker takes
+  std::size_t consumed_ = 0;  // entries below it are taken
+  unsigned round_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace zentaria
