@@ -7,9 +7,9 @@
 
 namespace zentaria {
 
-DigestsAhead::DigestsAhead(const FileList& list, std::size_t workers, std::size_t window)
+DigestsAhead::DigestsAhead(const PackedFileList& list, std::size_t workers, std::size_t window)
     : list_(list), ring_(window == 0 ? 1 : window) {
-  if (list.Files.size() < 2) workers = 0;  // nothing to overlap
+  if (list.size() < 2) workers = 0;  // nothing to overlap
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) {
     try {
@@ -33,13 +33,13 @@ void DigestsAhead::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock,
-                  [this] { return stopping_ || (next_ < list_.Files.size() && next_ < consumed_ + ring_.size()); });
+                  [this] { return stopping_ || (next_ < list_.size() && next_ < consumed_ + ring_.size()); });
     if (stopping_) return;
     const std::size_t entry = next_++;
     const unsigned round = round_;
     ring_[entry % ring_.size()] = Slot{entry, round, false, {}};
     lock.unlock();
-    const auto path = checkGamePath(list_.Files[entry].Path);
+    const auto path = checkGamePath(list_[entry].Path);
     std::string digest = path ? computeFileHash(*path) : std::string();
     lock.lock();
     Slot& slot = ring_[entry % ring_.size()];

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "updater/file_list.h"
+#include "updater/packed_file_list.h"
 
 namespace zentaria {
 
@@ -26,7 +26,7 @@ namespace zentaria {
 class DigestsAhead {
  public:
   // `workers` threads (none: the caller hashes every file itself); `window` entries ahead at most.
-  DigestsAhead(const FileList& list, std::size_t workers, std::size_t window);
+  DigestsAhead(const PackedFileList& list, std::size_t workers, std::size_t window);
   ~DigestsAhead();
   DigestsAhead(const DigestsAhead&) = delete;
   DigestsAhead& operator=(const DigestsAhead&) = delete;
@@ -49,7 +49,7 @@ class DigestsAhead {
 
   void work();
 
-  const FileList& list_;
+  const PackedFileList& list_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Slot> ring_;    // entry k in ring_[k % window]

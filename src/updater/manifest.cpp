@@ -41,7 +41,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
  public:
   explicit FileListReader(std::size_t maxEntries) : maxEntries_(maxEntries) {}
 
-  FileList list;
+  PackedFileList list;
   std::string error;  // why decoding stopped, when it did
 
   bool null() override { return scalar("null", nullptr, true); }
@@ -77,7 +77,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     switch (expect_) {
       case Expect::Manifest: return wrongType("array", "the manifest", "an object");
       case Expect::Files:
-        list.Files.clear();
+        list.clear();
         expect_ = Expect::Entry;
         return true;
       case Expect::Entry: return wrongType("array", entryName(), "an object");
@@ -99,10 +99,10 @@ class FileListReader final : public nlohmann::json_sax<Json> {
       expect_ = folded == "files" ? Expect::Files : Expect::Ignored;
       afterValue_ = Expect::ManifestKey;
     } else {
-      field_ = folded == "name"     ? &FileEntry::Name
-               : folded == "path"   ? &FileEntry::Path
-               : folded == "url"    ? &FileEntry::URL
-               : folded == "sha256" ? &FileEntry::SHA256
+      field_ = folded == "name"     ? &FileEntryView::Name
+               : folded == "path"   ? &FileEntryView::Path
+               : folded == "url"    ? &FileEntryView::URL
+               : folded == "sha256" ? &FileEntryView::SHA256
                                     : nullptr;
       fieldKey_ = folded;
       expect_ = field_ != nullptr ? Expect::Field : Expect::Ignored;
@@ -136,14 +136,14 @@ class FileListReader final : public nlohmann::json_sax<Json> {
         return true;
       case Expect::Files:
         if (!isNull) return wrongType(type, "\"files\"", "an array");
-        list.Files.clear();
+        list.clear();
         break;
       case Expect::Entry:
         if (!isNull) return wrongType(type, entryName(), "an object");
         return addEntry();
       case Expect::Field:
         if (!isNull && text == nullptr) return wrongType(type, fieldName(), "a string");
-        list.Files.back().*field_ = text != nullptr ? std::move(*text) : std::string();
+        list.setField(field_, text != nullptr ? std::string_view(*text) : std::string_view());
         break;
       default: break;
     }
@@ -152,11 +152,11 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   }
 
   bool addEntry() {
-    if (list.Files.size() == maxEntries_) {
+    if (list.size() == maxEntries_) {
       error = "the manifest is too large: more than " + std::to_string(maxEntries_) + " entries";
       return false;
     }
-    list.Files.emplace_back();
+    list.addEntry();
     return true;
   }
 
@@ -175,13 +175,13 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     return false;
   }
 
-  std::string entryName() const { return "files[" + std::to_string(list.Files.size()) + "]"; }
-  std::string fieldName() const { return "files[" + std::to_string(list.Files.size() - 1) + "]." + fieldKey_; }
+  std::string entryName() const { return "files[" + std::to_string(list.size()) + "]"; }
+  std::string fieldName() const { return "files[" + std::to_string(list.size() - 1) + "]." + fieldKey_; }
 
   std::size_t maxEntries_;
   Expect expect_ = Expect::Manifest;
   Expect afterValue_ = Expect::Done;
-  std::string FileEntry::* field_ = nullptr;
+  std::string_view FileEntryView::* field_ = nullptr;
   std::string fieldKey_;
   int skipDepth_ = 0;
 };
@@ -204,7 +204,7 @@ struct FileListDecoder::Channel {
   bool ended = false;    // no piece will follow
   bool decoded = false;  // the decoder has ended; `result` holds its outcome
   std::size_t maxEntries;
-  Result<FileList> result;
+  Result<PackedFileList> result;
   std::thread thread;
 
   // The decoder's side, used only by the thread that decodes.
@@ -272,7 +272,7 @@ class ChannelCursor {
 }  // namespace
 
 void FileListDecoder::Channel::decode() {
-  Result<FileList> decodedList;
+  Result<PackedFileList> decodedList;
   try {
     FileListReader reader(maxEntries);
     const bool strict = false;  // read the first value only
@@ -298,7 +298,8 @@ Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& lim
   channel.ended = true;
   channel.decode();
   if (!channel.result && channel.starved && body.size() > limits.bytes) return tooLarge(limits.bytes);
-  return std::move(channel.result);
+  if (!channel.result) return std::unexpected(channel.result.error());
+  return channel.result->unpacked();
 }
 
 FileListDecoder::FileListDecoder(const ManifestLimits& limits)
@@ -356,7 +357,7 @@ bool FileListDecoder::done() const {
   return channel_->decoded;
 }
 
-Result<FileList> FileListDecoder::finish() {
+Result<PackedFileList> FileListDecoder::finish() {
   if (Status started = start(); !started) return std::unexpected(started.error());
   Channel& channel = *channel_;
   {

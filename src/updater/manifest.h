@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "updater/file_list.h"
+#include "updater/packed_file_list.h"
 
 namespace zentaria {
 
@@ -32,8 +33,9 @@ struct ManifestLimits {
 // ("N entries") past `limits`. Safe to call from any thread.
 [[nodiscard]] Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits = {});
 
-// The same decoding for a body that arrives in pieces, none of which is kept once decoded: a
-// thread of the decoder's own reads each piece while write() waits for it. Only the first JSON
+// The same decoding for a body that arrives in pieces, none of which is kept once decoded, into
+// the sync's compact form of the manifest: a thread of the decoder's own reads each piece while
+// write() waits for it. Only the first JSON
 // value counts, so once it is complete, done() says so and no further byte is needed.
 //
 // Used from one thread at a time. Destroying the decoder ends its thread.
@@ -54,7 +56,7 @@ class FileListDecoder {
   bool done() const;
 
   // Ends the body (when the value is not complete, decoding fails) and returns the manifest.
-  [[nodiscard]] Result<FileList> finish();
+  [[nodiscard]] Result<PackedFileList> finish();
 
   struct Channel;  // the hand-over between write() and the decoding thread; defined with them
 

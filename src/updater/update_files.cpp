@@ -41,7 +41,7 @@ class ManifestSink final : public ResponseSink {
   bool complete() const override { return decoder.done(); }
 };
 
-[[nodiscard]] Result<FileList> fetchFileList(HttpClient& client, const ManifestLimits& limits) {
+[[nodiscard]] Result<PackedFileList> fetchFileList(HttpClient& client, const ManifestLimits& limits) {
   const auto url = getServerFileListURL();
   if (!url) return std::unexpected(url.error());
   ManifestSink sink(limits);
@@ -72,7 +72,7 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   const auto list = fetchFileList(client, limits);
   if (!list) return std::unexpected(list.error());
 
-  const std::size_t n = list->Files.size();
+  const std::size_t n = list->size();
   // Hashing is most of checking a folder of small files; the workers do it a window ahead while
   // this thread reports and downloads.
   DigestsAhead ahead(*list, std::max(1u, std::thread::hardware_concurrency()), 64);
@@ -80,28 +80,27 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     if (progress != nullptr) progress->setValue(static_cast<double>(done) / static_cast<double>(n));
   };
   for (std::size_t i = 0; i < n; ++i) {
-    const FileEntry& entry = list->Files[i];
-    const auto failed = [&entry](const std::string& cause) {
-      return fail("indirme hatası (" + entry.Name + "): " + cause);
-    };
+    const FileEntryView& entry = (*list)[i];
+    const std::string name(entry.Name);
+    const auto failed = [&name](const std::string& cause) { return fail("indirme hatası (" + name + "): " + cause); };
     report(i);
-    statusLabel.setText("Kontrol ediliyor: " + entry.Name);
+    statusLabel.setText("Kontrol ediliyor: " + name);
     const auto path = checkGamePath(entry.Path);
     if (!path) return failed(path.error().message);
 
     const std::optional<std::string> hashed = ahead.take(i);
     if ((hashed ? *hashed : computeFileHash(*path)) == entry.SHA256) {
-      statusLabel.setText("Güncel: " + entry.Name);
+      statusLabel.setText("Güncel: " + name);
       continue;
     }
-    statusLabel.setText("İndiriliyor: " + entry.Name);
-    const auto digest = downloadFile(client, entry.URL, *path);
+    statusLabel.setText("İndiriliyor: " + name);
+    const auto digest = downloadFile(client, std::string(entry.URL), *path);
     ahead.filesChanged();
     if (!digest) return failed(digest.error().message);
     if (!entry.SHA256.empty() && !equalsIgnoringAsciiCase(*digest, entry.SHA256)) {
       std::error_code ignored;
       std::filesystem::remove(nativePath(*path), ignored);
-      return failed("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: " + entry.Path);
+      return failed("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: " + std::string(entry.Path));
     }
     report(i + 1);
   }

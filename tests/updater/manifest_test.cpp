@@ -100,7 +100,9 @@ std::vector<std::string> outcome(const Result<FileList>& list) {
     if (Status written = decoder.write(body.substr(from, to - from)); !written) return std::unexpected(written.error());
     from = to;
   }
-  return decoder.finish();
+  auto packed = decoder.finish();
+  if (!packed) return std::unexpected(packed.error());
+  return packed->unpacked();
 }
 
 TEST(FileListDecoder, DecodesPiecesAsTheWholeBody) {
@@ -134,7 +136,7 @@ TEST(FileListDecoder, IsDoneOnceTheFirstValueIsComplete) {
   EXPECT_TRUE(decoder.done());
   const auto list = decoder.finish();
   ASSERT_TRUE(list.has_value()) << list.error().message;
-  EXPECT_EQ(flatten(*list), std::vector<std::string>{"a|||"});
+  EXPECT_EQ(flatten(list->unpacked()), std::vector<std::string>{"a|||"});
 
   FileListDecoder unfinished;  // destroyed in the middle of a value: its thread still ends
   ASSERT_TRUE(unfinished.write(R"({"files":[)").has_value());
@@ -210,8 +212,8 @@ TEST(FileListDecoder, TheDefaultLimitsHoldAMillionEntries) {
   ASSERT_TRUE(decoder.write(piece + "]}").has_value());
   const auto list = decoder.finish();
   ASSERT_TRUE(list.has_value()) << list.error().message;
-  ASSERT_EQ(list->Files.size(), count);
-  EXPECT_EQ(list->Files.back().Path, "f999999");
+  ASSERT_EQ(list->size(), count);
+  EXPECT_EQ((*list)[count - 1].Path, "f999999");
 }
 
 TEST(DecodeFileList, QuotesLongTokensShortly) {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "updater/file_list.h"
+
+namespace zentaria {
+
+// One entry of a PackedFileList, its fields as FileEntry's; an empty view stands for a missing or
+// null value. The views point into the list's own text and live as long as the list.
+struct FileEntryView {
+  std::string_view Name;
+  std::string_view Path;
+  std::string_view URL;
+  std::string_view SHA256;
+};
+
+// The manifest as the sync keeps it: the same entries as a FileList in about a third of the
+// memory (a FileList spends a heap block and a string header on each field, and a vector that
+// grows by copying). The text is kept in blocks that never move, and a field equal to another of
+// its entry's (a name that is its path) shares its text. Built by the manifest decoder, read by
+// the sync; one thread at a time. Move-only: its views point into its own blocks.
+class PackedFileList {
+ public:
+  PackedFileList() = default;
+  PackedFileList(PackedFileList&&) = default;
+  PackedFileList& operator=(PackedFileList&&) = default;
+  PackedFileList(const PackedFileList&) = delete;
+  PackedFileList& operator=(const PackedFileList&) = delete;
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const FileEntryView& operator[](std::size_t index) const { return entries_[index]; }
+
+  // Adds an entry with every field empty.
+  void addEntry() { entries_.emplace_back(); }
+  // Sets `field` of the last entry to a copy of `value`; there must be an entry.
+  void setField(std::string_view FileEntryView::* field, std::string_view value);
+  void clear();
+
+  // The same entries as a FileList.
+  FileList unpacked() const;
+
+ private:
+  std::string_view store(std::string_view value);
+
+  std::deque<FileEntryView> entries_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t room_ = 0;  // bytes left at the end of the last block
+};
+
+}  // namespace zentaria
