@@ -18,8 +18,6 @@ std::atomic<bool> quitCalled{false};
 std::atomic<bool> loopEnded{false};
 
 constexpr auto frame = std::chrono::milliseconds(16);
-const QEvent::Type wakeEvent = QEvent::User;
-const QEvent::Type frameEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 
 }  // namespace
 
@@ -37,7 +35,7 @@ namespace {
 //
 // Frame slots with a pending value wait in a list of their own. Everything in the queue was
 // posted before every pending value (a post moves the pending values into the queue ahead of
-// itself), so a frame runs the queue and then the values.
+// itself), so a frame shows the values only once the queue is empty.
 class GuiQueue final : public QObject {
  public:
   // Queues `work` unless the event loop has ended; false when it was dropped.
@@ -55,7 +53,7 @@ class GuiQueue final : public QObject {
       queue_.push_back(std::move(work));
     }
     changed_.notify_all();
-    QCoreApplication::postEvent(this, new QEvent(wakeEvent));
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     return true;
   }
 
@@ -75,7 +73,7 @@ class GuiQueue final : public QObject {
       }
       requestFrame = !std::exchange(frameRequested_, true);
     }
-    if (requestFrame) QCoreApplication::postEvent(this, new QEvent(frameEvent));
+    if (requestFrame) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     return show;
   }
 
@@ -113,37 +111,49 @@ class GuiQueue final : public QObject {
   }
 
  protected:
-  // Called on the GUI thread for each wake and each frame request.
-  void customEvent(QEvent* event) override {
-    if (event->type() != frameEvent) {
-      runQueued();
-      return;
+  // Called on the GUI thread for each wake and each frame request, which are told apart by the
+  // state under our own mutex, not by the event (which ThreadSanitizer would see as shared
+  // unguarded with the posting thread).
+  void customEvent(QEvent*) override {
+    runQueued();
+    {
+      const std::lock_guard lock(mutex_);
+      if (!frameRequested_) return;
     }
+    if (frameTimerPending_) return;
     const auto wait = lastFrame_ + frame - std::chrono::steady_clock::now();
     if (wait <= std::chrono::steady_clock::duration::zero()) {
       runFrame();
-    } else {
-      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait);
-      QTimer::singleShot(ms, Qt::PreciseTimer, this, [this] { runFrame(); });
+      return;
     }
+    frameTimerPending_ = true;
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(wait), Qt::PreciseTimer, this, [this] {
+      frameTimerPending_ = false;
+      runFrame();
+    });
   }
 
  private:
-  // The queue, then the slots' pending values. GUI thread.
+  // Shows the slots' pending values. Work queued before them runs first: when there is any, the
+  // values join the queue behind it and run at its wake, so that what a piece of work queued before
+  // it ended the event loop is still left to the loop's end. GUI thread.
   void runFrame() {
-    std::deque<std::function<void()>> batch;
+    std::vector<std::function<void()>> values;
     {
       const std::lock_guard lock(mutex_);
       frameRequested_ = false;
-      batch.swap(queue_);
       for (const auto& slot : slots_) {
-        batch.push_back(std::move(slot->pending));
+        if (queue_.empty()) {
+          values.push_back(std::move(slot->pending));
+        } else {
+          queue_.push_back(std::move(slot->pending));
+        }
         slot->listed = false;
       }
       slots_.clear();
     }
     lastFrame_ = std::chrono::steady_clock::now();
-    for (auto& work : batch) work();
+    for (auto& show : values) show();
   }
 
   void watchLoopEndLocked() {
@@ -180,7 +190,9 @@ class GuiQueue final : public QObject {
   bool frameRequested_ = false;
   bool woken_ = false;
   bool watching_ = false;
-  std::chrono::steady_clock::time_point lastFrame_;  // GUI thread only
+  // GUI thread only:
+  std::chrono::steady_clock::time_point lastFrame_;
+  bool frameTimerPending_ = false;
 };
 
 // Made before main() runs, on the main thread, which is the GUI thread, so no other thread ever

@@ -32,8 +32,7 @@ DigestsAhead::~DigestsAhead() {
 void DigestsAhead::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock,
-                  [this] { return stopping_ || (next_ < list_.size() && next_ < consumed_ + ring_.size()); });
+    changed_.wait(lock, [this] { return stopping_ || (next_ < list_.size() && next_ < consumed_ + ring_.size()); });
     if (stopping_) return;
     const std::size_t entry = next_++;
     const unsigned round = round_;

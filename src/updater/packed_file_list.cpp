@@ -54,8 +54,8 @@ FileList PackedFileList::unpacked() const {
   FileList list;
   list.Files.reserve(entries_.size());
   for (const FileEntryView& entry : entries_) {
-    list.Files.push_back(FileEntry{std::string(entry.Name), std::string(entry.Path), std::string(entry.URL),
-                                   std::string(entry.SHA256)});
+    list.Files.push_back(
+        FileEntry{std::string(entry.Name), std::string(entry.Path), std::string(entry.URL), std::string(entry.SHA256)});
   }
   return list;
 }
