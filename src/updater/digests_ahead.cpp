@@ -1,5 +1,6 @@
 #include "updater/digests_ahead.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "updater/file_digest.h"
@@ -25,58 +26,112 @@ DigestsAhead::~DigestsAhead() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  workWanted_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
+// Waking a thread, or meeting another at the lock, costs more than hashing a small file, so the
+// threads meet once per batch of entries, not once per entry: a worker claims a batch and hands
+// it over whole, waits only once half the window is free, and the sync takes every digest ready
+// at once and, when it has to wait, waits for a batch.
 void DigestsAhead::work() {
+  std::vector<std::string> digests;
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || (next_ < list_.size() && next_ < consumed_ + ring_.size()); });
-    if (stopping_) return;
-    const std::size_t entry = next_++;
-    const unsigned round = round_;
-    ring_[entry % ring_.size()] = Slot{entry, round, false, {}};
-    lock.unlock();
-    const auto path = checkGamePath(list_[entry].Path);
-    std::string digest = path ? computeFileHash(*path) : std::string();
-    lock.lock();
-    Slot& slot = ring_[entry % ring_.size()];
-    // The slot may have been taken over meanwhile: by this entry's next round, or by a later entry
-    // once the sync passed this one.
-    if (slot.entry == entry && slot.round == round) {
-      slot.done = true;
-      slot.digest = std::move(digest);
-      changed_.notify_all();
+    const auto room = [this] { return std::min(list_.size(), consumed_ + ring_.size()); };
+    if (!stopping_ && next_ >= room()) {
+      ++idleWorkers_;
+      workWanted_.wait(lock, [&] { return stopping_ || next_ < room(); });
+      --idleWorkers_;
     }
+    if (stopping_) return;
+    const std::size_t first = next_;
+    const std::size_t last = std::min(room(), first + batch);
+    next_ = last;
+    const unsigned round = round_;
+    for (std::size_t k = first; k < last; ++k) ring_[k % ring_.size()] = Slot{k, round, false, {}};
+    lock.unlock();
+    digests.clear();
+    for (std::size_t k = first; k < last; ++k) {
+      const auto path = checkGamePath(list_[k].Path);
+      digests.push_back(path ? computeFileHash(*path) : std::string());
+    }
+    lock.lock();
+    for (std::size_t k = first; k < last; ++k) {
+      Slot& slot = ring_[k % ring_.size()];
+      // The slot may have been taken over meanwhile: by this entry's next round, or by a later
+      // entry once the sync passed this one.
+      if (slot.entry == k && slot.round == round) {
+        slot.done = true;
+        slot.digest = std::move(digests[k - first]);
+      }
+    }
+    if (syncWaiting_ && ready(awaitedFrom_, awaitedTo_)) resultReady_.notify_one();
   }
 }
 
+bool DigestsAhead::ready(std::size_t from, std::size_t to) const {
+  for (std::size_t k = from; k < to; ++k) {
+    const Slot& slot = ring_[k % ring_.size()];
+    if (slot.entry == k && slot.round == round_ && !slot.done) return false;
+  }
+  return true;
+}
+
 std::optional<std::string> DigestsAhead::take(std::size_t index) {
+  nextTake_ = index + 1;
+  if (!taken_.empty() && takenFrom_ == index) {
+    std::optional<std::string> digest = std::move(taken_.front());
+    taken_.pop_front();
+    ++takenFrom_;
+    return digest;
+  }
+  taken_.clear();
   std::unique_lock lock(mutex_);
   if (next_ <= index) {
     // No worker has come this far: the caller hashes this one, the workers go on after it.
     next_ = index + 1;
     consumed_ = index + 1;
-    changed_.notify_all();
+    if (idleWorkers_ > 0) workWanted_.notify_all();
     return std::nullopt;
   }
-  Slot& slot = ring_[index % ring_.size()];
-  changed_.wait(lock, [&] { return slot.entry != index || slot.round != round_ || slot.done; });
-  std::optional<std::string> digest;
-  if (slot.entry == index && slot.round == round_ && slot.done) digest = std::move(slot.digest);
-  consumed_ = index + 1;  // its slot is free for the entry a window ahead
-  changed_.notify_all();
+  if (!ready(index, index + 1)) {
+    awaitedFrom_ = index;
+    awaitedTo_ = std::min(next_, index + batch);
+    syncWaiting_ = true;
+    resultReady_.wait(lock, [&] { return ready(awaitedFrom_, awaitedTo_); });
+    syncWaiting_ = false;
+  }
+  // This entry and every one after it that is ready; an entry nobody hashes ends the run.
+  std::size_t k = index;
+  for (; k < next_; ++k) {
+    Slot& slot = ring_[k % ring_.size()];
+    if (slot.entry != k || slot.round != round_) {
+      if (k == index) taken_.emplace_back();
+      break;
+    }
+    if (!slot.done) break;
+    taken_.emplace_back(std::move(slot.digest));
+  }
+  consumed_ = std::max(k, index + 1);  // their slots are free for entries a window ahead
+  if (idleWorkers_ > 0 && consumed_ + ring_.size() >= next_ + ring_.size() / 2) workWanted_.notify_all();
+  lock.unlock();
+  takenFrom_ = index + 1;
+  std::optional<std::string> digest = std::move(taken_.front());
+  taken_.pop_front();
   return digest;
 }
 
 void DigestsAhead::filesChanged() {
+  taken_.clear();
   {
     const std::lock_guard lock(mutex_);
     ++round_;
-    next_ = consumed_;  // hash again from the next entry the sync takes
+    // Hashed again from the next entry the sync takes, those it took ahead included.
+    consumed_ = nextTake_;
+    next_ = nextTake_;
   }
-  changed_.notify_all();
+  workWanted_.notify_all();
 }
 
 }  // namespace zentaria

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,16 +49,31 @@ class DigestsAhead {
   };
 
   void work();
+  // Whether entries [from, to) have all been hashed, or are stale or not being hashed. Locked.
+  bool ready(std::size_t from, std::size_t to) const;
+
+  static constexpr std::size_t batch = 8;  // entries a worker claims, and the sync waits for, at once
 
   const PackedFileList& list_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Slot> ring_;    // entry k in ring_[k % window]
-  std::size_t next_ = 0;      // the next entry a worker takes
-  std::size_t consumed_ = 0;  // entries below it are taken
+  std::condition_variable workWanted_;   // for idle workers
+  std::condition_variable resultReady_;  // for the sync
+  std::vector<Slot> ring_;               // entry k in ring_[k % window]
+  std::size_t next_ = 0;                 // the next entry a worker takes
+  std::size_t consumed_ = 0;             // entries below it are taken
   unsigned round_ = 0;
+  std::size_t idleWorkers_ = 0;
+  bool syncWaiting_ = false;  // for entries [awaitedFrom_, awaitedTo_)
+  std::size_t awaitedFrom_ = 0;
+  std::size_t awaitedTo_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
+
+  // The sync's own: digests taken for entries takenFrom_ on, not yet handed out, and the entry
+  // it takes next.
+  std::deque<std::optional<std::string>> taken_;
+  std::size_t takenFrom_ = 0;
+  std::size_t nextTake_ = 0;
 };
 
 }  // namespace zentaria

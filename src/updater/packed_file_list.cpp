@@ -1,59 +1,78 @@
 #include "updater/packed_file_list.h"
 
-#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace zentaria {
 namespace {
 
-// Large enough that a block's own cost vanishes, small enough that the last one's unused rest
-// does not matter. A value longer than a quarter of it gets a block of its own.
+// Small values share blocks of this size, which a 16-bit place addresses; a value longer than a
+// quarter of it gets a block of its own. With 16-bit block numbers a list holds up to 4 GiB of
+// text, far past the manifest's byte limit.
 constexpr std::size_t blockSize = 64 * 1024;
+constexpr std::size_t maxBlocks = 1 << 16;
+
+constexpr std::string_view FileEntryView::* fields[] = {&FileEntryView::Name, &FileEntryView::Path, &FileEntryView::URL,
+                                                        &FileEntryView::SHA256};
 
 }  // namespace
 
+FileEntryView PackedFileList::operator[](std::size_t index) const {
+  const Entry& entry = entries_[index];
+  FileEntryView view;
+  for (std::size_t f = 0; f < 4; ++f) view.*fields[f] = text(entry[f]);
+  return view;
+}
+
 void PackedFileList::setField(std::string_view FileEntryView::* field, std::string_view value) {
-  FileEntryView& entry = entries_.back();
-  for (const auto other : {&FileEntryView::Name, &FileEntryView::Path, &FileEntryView::URL, &FileEntryView::SHA256}) {
-    if (other != field && entry.*other == value) {
-      entry.*field = entry.*other;
+  Entry& entry = entries_.back();
+  std::size_t index = 0;
+  while (fields[index] != field) ++index;
+  for (std::size_t other = 0; other < 4; ++other) {
+    if (other != index && entry[other].size != 0 && text(entry[other]) == value) {
+      entry[index] = entry[other];
       return;
     }
   }
-  entry.*field = store(value);
+  entry[index] = store(value);
 }
 
-std::string_view PackedFileList::store(std::string_view value) {
+std::string_view PackedFileList::text(Place place) const {
+  if (place.size == 0) return {};
+  return {blocks_[place.at >> 16].get() + (place.at & 0xFFFF), place.size};
+}
+
+PackedFileList::Place PackedFileList::store(std::string_view value) {
   if (value.empty()) return {};
-  if (value.size() > blockSize / 4) {
-    // Its own block, kept before the last one so that the last one's room stays usable.
-    auto own = std::make_unique<char[]>(value.size());
-    std::memcpy(own.get(), value.data(), value.size());
-    const std::string_view stored(own.get(), value.size());
-    blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(own));
-    return stored;
+  const bool own = value.size() > blockSize / 4;
+  if (own || room_ < value.size()) {
+    if (blocks_.size() == maxBlocks) throw std::length_error("the manifest's text passes 4 GiB");
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(own ? value.size() : blockSize));
+    if (!own) {
+      open_ = blocks_.size() - 1;
+      room_ = blockSize;
+    }
   }
-  if (room_ < value.size()) {
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-    room_ = blockSize;
-  }
-  char* at = blocks_.back().get() + (blockSize - room_);
-  std::memcpy(at, value.data(), value.size());
-  room_ -= value.size();
-  return {at, value.size()};
+  const std::size_t block = own ? blocks_.size() - 1 : open_;
+  const std::size_t offset = own ? 0 : blockSize - room_;
+  std::memcpy(blocks_[block].get() + offset, value.data(), value.size());
+  if (!own) room_ -= value.size();
+  return {static_cast<std::uint32_t>(block << 16 | offset), static_cast<std::uint32_t>(value.size())};
 }
 
 void PackedFileList::clear() {
   entries_.clear();
   blocks_.clear();
+  open_ = 0;
   room_ = 0;
 }
 
 FileList PackedFileList::unpacked() const {
   FileList list;
   list.Files.reserve(entries_.size());
-  for (const FileEntryView& entry : entries_) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const FileEntryView entry = (*this)[i];
     list.Files.push_back(
         FileEntry{std::string(entry.Name), std::string(entry.Path), std::string(entry.URL), std::string(entry.SHA256)});
   }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -19,11 +21,11 @@ struct FileEntryView {
   std::string_view SHA256;
 };
 
-// The manifest as the sync keeps it: the same entries as a FileList in about a third of the
-// memory (a FileList spends a heap block and a string header on each field, and a vector that
-// grows by copying). The text is kept in blocks that never move, and a field equal to another of
-// its entry's (a name that is its path) shares its text. Built by the manifest decoder, read by
-// the sync; one thread at a time. Move-only: its views point into its own blocks.
+// The manifest as the sync keeps it: the same entries as a FileList in well under half the
+// memory (a FileList spends a heap block and a 32-byte string header on each field, and a vector
+// that grows by copying). The text is kept in blocks that never move, an entry is 32 bytes of
+// places in them, and a field equal to another of its entry's (a name that is its path) shares its
+// text. Built by the manifest decoder, read by the sync; one thread at a time. Move-only.
 class PackedFileList {
  public:
   PackedFileList() = default;
@@ -34,7 +36,8 @@ class PackedFileList {
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  const FileEntryView& operator[](std::size_t index) const { return entries_[index]; }
+  // Entry `index`; its views live as long as the list.
+  FileEntryView operator[](std::size_t index) const;
 
   // Adds an entry with every field empty.
   void addEntry() { entries_.emplace_back(); }
@@ -46,11 +49,20 @@ class PackedFileList {
   FileList unpacked() const;
 
  private:
-  std::string_view store(std::string_view value);
+  // Where a value's text is: the block (upper 16 bits of `at`) and the place in it (lower 16).
+  struct Place {
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+  };
+  using Entry = std::array<Place, 4>;  // Name, Path, URL, SHA256
 
-  std::deque<FileEntryView> entries_;
+  Place store(std::string_view value);
+  std::string_view text(Place place) const;
+
+  std::deque<Entry> entries_;
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t room_ = 0;  // bytes left at the end of the last block
+  std::size_t open_ = 0;  // the block small values go to, when room_ > 0
+  std::size_t room_ = 0;  // bytes left at its end
 };
 
 }  // namespace zentaria

@@ -75,12 +75,12 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   const std::size_t n = list->size();
   // Hashing is most of checking a folder of small files; the workers do it a window ahead while
   // this thread reports and downloads.
-  DigestsAhead ahead(*list, std::max(1u, std::thread::hardware_concurrency()), 64);
+  DigestsAhead ahead(*list, std::max(1u, std::thread::hardware_concurrency()), 32);
   const auto report = [progress, n](std::size_t done) {
     if (progress != nullptr) progress->setValue(static_cast<double>(done) / static_cast<double>(n));
   };
   for (std::size_t i = 0; i < n; ++i) {
-    const FileEntryView& entry = (*list)[i];
+    const FileEntryView entry = (*list)[i];
     const std::string name(entry.Name);
     const auto failed = [&name](const std::string& cause) { return fail("indirme hatası (" + name + "): " + cause); };
     report(i);
