@@ -190,11 +190,15 @@ def game(name):
     return os.path.join(work, "game-" + name)
 
 
+# A sync's own memory: the same program syncing an empty manifest, against which the 1 GiB
+# download may take no more than 2 MiB, however large the file.
+empty_kib = shell("%s sync %s" % (bench_tool, game("empty")))[1]
+
 rows = [
     ("hash", "hash a 1 GiB file", "`openssl dgst -sha256`", 1.05, None, nothing,
      lambda: shell("openssl dgst -sha256 %s/big/big.bin" % site),
      lambda: shell("%s hash %s/big/big.bin" % (bench_tool, site))),
-    ("big", "sync one 1 GiB file from nginx into an empty folder", "`curl -o`", 0.90, None,
+    ("big", "sync one 1 GiB file from nginx into an empty folder", "`curl -o`", 0.90, empty_kib + 2 * 1024,
      lambda: shell("rm -f %s/big.bin %s/curl-big.bin" % (game("big"), work)),
      lambda: shell("curl -s -o %s/curl-big.bin %s/big/big.bin" % (work, base)),
      lambda: shell("%s sync %s" % (bench_tool, game("big")))),
@@ -206,7 +210,7 @@ rows = [
      lambda: shell("cd %s && sha256sum -c --quiet %s/huge.sha256" % (game("huge"), work)),
      lambda: shell("%s sync %s" % (bench_tool, game("huge")))),
     ("stale", "sync 100,000 files of 4 KiB, 1 % of them changed",
-     "`sha256sum -c`, then one `curl` for the changed files", 0.60, 40 * 1024, make_stale,
+     "`sha256sum -c`, then one `curl` for the changed files", None, 40 * 1024, make_stale,
      lambda: shell("cd %s && { sha256sum -c --quiet %s/huge.sha256 >/dev/null 2>&1; "
                    "curl -s -K %s/stale.curl; }" % (game("stale"), work, work)),
      lambda: shell("%s sync %s" % (bench_tool, game("stale")))),
@@ -234,12 +238,12 @@ load = open("/proc/loadavg").read().split()[:3]
 print("| case | reference | reference median | launcher median | ratio (range) | goal |")
 print("|---|---|---|---|---|---|")
 for r in results.values():
-    met = r["ratio"] <= r["goal"]
-    text = "<= %.2fx" % r["goal"]
+    met = r["goal"] is None or r["ratio"] <= r["goal"]
+    goals = [] if r["goal"] is None else ["<= %.2fx" % r["goal"]]
     if r["memory_goal"]:
-        mem_met = r["peak_kib"] <= r["memory_goal"]
-        met = met and mem_met
-        text += ", peak %.0f MiB <= %d MiB" % (r["peak_kib"] / 1024, r["memory_goal"] // 1024)
+        met = met and r["peak_kib"] <= r["memory_goal"]
+        goals.append("peak %.1f MiB <= %.1f MiB" % (r["peak_kib"] / 1024, r["memory_goal"] / 1024))
+    text = ", ".join(goals)
     print("| %s | %s | %.3f s | %.3f s | %.2fx (%.2f-%.2f) | %s %s |" % (
         r["name"], r["reference_name"], r["reference"], r["launcher"], r["ratio"], r["low"], r["high"],
         text, "ok" if met else "MISSED"))

@@ -38,7 +38,7 @@ void DigestsAhead::work() {
   std::vector<std::string> digests;
   std::unique_lock lock(mutex_);
   for (;;) {
-    const auto room = [this] { return std::min(list_.size(), consumed_ + ring_.size()); };
+    const auto room = [this] { return next_ < resumeAt_ ? next_ : std::min(list_.size(), consumed_ + ring_.size()); };
     if (!stopping_ && next_ >= room()) {
       ++idleWorkers_;
       workWanted_.wait(lock, [&] { return stopping_ || next_ < room(); });
@@ -92,7 +92,7 @@ std::optional<std::string> DigestsAhead::take(std::size_t index) {
     // No worker has come this far: the caller hashes this one, the workers go on after it.
     next_ = index + 1;
     consumed_ = index + 1;
-    if (idleWorkers_ > 0) workWanted_.notify_all();
+    if (idleWorkers_ > 0 && next_ >= resumeAt_) workWanted_.notify_all();
     return std::nullopt;
   }
   if (!ready(index, index + 1)) {
@@ -127,11 +127,13 @@ void DigestsAhead::filesChanged() {
   {
     const std::lock_guard lock(mutex_);
     ++round_;
-    // Hashed again from the next entry the sync takes, those it took ahead included.
+    // Hashed again from the next entry the sync takes, those it took ahead included; but only
+    // after the sync has checked a few entries itself, since files downloaded one after another
+    // (a new folder) would have the workers hash, for nothing, the entries ahead of each.
     consumed_ = nextTake_;
     next_ = nextTake_;
-  }
-  workWanted_.notify_all();
+    resumeAt_ = nextTake_ + resumeAfter;
+  }  // the workers are woken once the sync reaches resumeAt_
 }
 
 }  // namespace zentaria

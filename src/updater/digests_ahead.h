@@ -52,7 +52,8 @@ class DigestsAhead {
   // Whether entries [from, to) have all been hashed, or are stale or not being hashed. Locked.
   bool ready(std::size_t from, std::size_t to) const;
 
-  static constexpr std::size_t batch = 8;  // entries a worker claims, and the sync waits for, at once
+  static constexpr std::size_t batch = 8;        // entries a worker claims, and the sync waits for, at once
+  static constexpr std::size_t resumeAfter = 4;  // entries the sync checks itself after filesChanged()
 
   const PackedFileList& list_;
   std::mutex mutex_;
@@ -62,6 +63,7 @@ class DigestsAhead {
   std::size_t next_ = 0;                 // the next entry a worker takes
   std::size_t consumed_ = 0;             // entries below it are taken
   unsigned round_ = 0;
+  std::size_t resumeAt_ = 0;  // workers claim no entry below it
   std::size_t idleWorkers_ = 0;
   bool syncWaiting_ = false;  // for entries [awaitedFrom_, awaitedTo_)
   std::size_t awaitedFrom_ = 0;
