@@ -47,6 +47,13 @@ TEST(DecodeFileList, DecodesManifests) {
       {"Unicode",
        R"({"files":[{"name":"\u00e7\u011f\u0131\u0130\u00f6\u015f\u00fc","path":"d/çğ"}]})",
        {"çğıİöşü|d/çğ||"}},
+      // Fields that share their text, and a later value for one of them.
+      {"EqualFieldsThenOneChanged", R"({"files":[{"name":"a","path":"a","url":"a","path":"b"}]})", {"a|b|a|"}},
+      // Values longer than the blocks small ones share, between small ones.
+      {"LongValues",
+       R"({"files":[{"name":"a","url":")" + std::string(70'000, 'u') + R"("},{"name":"b","path":")" +
+           std::string(20'000, 'p') + R"(","sha256":"s"}]})",
+       {"a||" + std::string(70'000, 'u') + "|", "b|" + std::string(20'000, 'p') + "||s"}},
   };
   for (const auto& c : cases) {
     const auto list = decodeFileList(c.body);
