@@ -25,15 +25,10 @@ struct FileEntryView {
 // memory (a FileList spends a heap block and a 32-byte string header on each field, and a vector
 // that grows by copying). The text is kept in blocks that never move, an entry is 32 bytes of
 // places in them, and a field equal to another of its entry's (a name that is its path) shares its
-// text. Built by the manifest decoder, read by the sync; one thread at a time. Move-only.
+// text. Built by the manifest decoder, read by the sync; one thread at a time. Move-only, as its
+// blocks are.
 class PackedFileList {
  public:
-  PackedFileList() = default;
-  PackedFileList(PackedFileList&&) = default;
-  PackedFileList& operator=(PackedFileList&&) = default;
-  PackedFileList(const PackedFileList&) = delete;
-  PackedFileList& operator=(const PackedFileList&) = delete;
-
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   // Entry `index`; its views live as long as the list.
