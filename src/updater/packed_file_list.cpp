@@ -1,6 +1,6 @@
 #include "updater/packed_file_list.h"
 
-#include <cstring>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -56,7 +56,7 @@ PackedFileList::Place PackedFileList::store(std::string_view value) {
   }
   const std::size_t block = own ? blocks_.size() - 1 : open_;
   const std::size_t offset = own ? 0 : blockSize - room_;
-  std::memcpy(blocks_[block].get() + offset, value.data(), value.size());
+  std::copy(value.begin(), value.end(), blocks_[block].get() + offset);
   if (!own) room_ -= value.size();
   return {static_cast<std::uint32_t>(block << 16 | offset), static_cast<std::uint32_t>(value.size())};
 }
