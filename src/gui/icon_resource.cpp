@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPixmap>
+#include <utility>
 
 namespace zentaria::gui {
 
@@ -19,6 +20,11 @@ std::optional<IconResource> loadIconResource() {
 }
 
 QIcon toIcon(const IconResource& resource) {
+  // The application and both windows take the same icon, so the last one decoded is kept (never
+  // destroyed: pixmaps may not outlive the application object, and the program ends without
+  // running destructors).
+  static auto* const last = new std::pair<QByteArray, QIcon>;
+  if (!last->second.isNull() && last->first == resource.bytes) return last->second;
   QBuffer buffer;
   buffer.setData(resource.bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -28,6 +34,7 @@ QIcon toIcon(const IconResource& resource) {
     icon.addPixmap(QPixmap::fromImage(image));
     if (!reader.jumpToNextImage()) break;
   }
+  *last = {resource.bytes, icon};
   return icon;
 }
 

@@ -19,7 +19,7 @@ struct IconResource {
 std::optional<IconResource> loadIconResource();
 
 // The icon decoded from the resource by its content (PNG or ICO, whatever its name); a null
-// icon when it is no image.
+// icon when it is no image. GUI thread only; the same content is decoded once.
 QIcon toIcon(const IconResource& resource);
 
 }  // namespace zentaria::gui
