@@ -23,7 +23,7 @@ namespace zentaria {
 // digest is then taken again. An entry whose path checkGamePath refuses is left to the caller.
 //
 // The list must outlive the object. take() and filesChanged() are for one thread, the sync's;
-// the destructor stops the workers and waits for them.
+// the destructor stops the workers and waits for the files they are hashing (a batch at most).
 class DigestsAhead {
  public:
   // `workers` threads (none: the caller hashes every file itself); `window` entries ahead at most.
