@@ -84,6 +84,7 @@ void HashingFileWriter::writeAndHash(const std::vector<char>& block) {
   if (Status written = file_.write(bytes); !written) {
     const std::lock_guard lock(mutex_);
     if (!error_) error_ = std::move(written.error());
+    failed_.store(true, std::memory_order_release);
     return;
   }
   digest_.update(bytes);
@@ -109,6 +110,8 @@ void HashingFileWriter::work() {
 }
 
 std::optional<Error> HashingFileWriter::firstError() {
+  // Asked for every piece received: the lock the worker takes is taken only once there is one.
+  if (!failed_.load(std::memory_order_acquire)) return std::nullopt;
   const std::lock_guard lock(mutex_);
   return error_;
 }

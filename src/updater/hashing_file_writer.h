@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -72,6 +73,7 @@ class HashingFileWriter {
   std::deque<std::vector<char>> queue_;
   std::vector<std::vector<char>> spare_;
   std::optional<Error> error_;
+  std::atomic<bool> failed_{false};  // error_ is set
   bool closing_ = false;
   bool drained_ = false;
   std::thread worker_;
