@@ -35,8 +35,8 @@ struct ManifestLimits {
 
 // The same decoding for a body that arrives in pieces, none of which is kept once decoded, into
 // the sync's compact form of the manifest: a thread of the decoder's own reads each piece while
-// write() waits for it. Only the first JSON
-// value counts, so once it is complete, done() says so and no further byte is needed.
+// write() waits for it. Only the first JSON value counts, so once it is complete, done() says so
+// and no further byte is needed.
 //
 // Used from one thread at a time. Destroying the decoder ends its thread.
 class FileListDecoder {
