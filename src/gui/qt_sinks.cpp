@@ -8,8 +8,9 @@
 namespace zentaria::gui {
 
 void LabelSink::setText(const std::string& text) {
-  slot_.post([label = label_, text = QString::fromStdString(displayText(text))] {
-    if (label) label->setText(text);
+  // Made displayable when shown, not when written: most texts of a fast sync are never shown.
+  slot_.post([label = label_, text] {
+    if (label) label->setText(QString::fromStdString(displayText(text)));
   });
 }
 
