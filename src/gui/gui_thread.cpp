@@ -45,11 +45,7 @@ class GuiQueue final : public QObject {
       const std::lock_guard lock(mutex_);
       if (loopEnded.load()) return false;
       watchLoopEndLocked();
-      for (const auto& slot : slots_) {
-        queue_.push_back(std::move(slot->pending));
-        slot->listed = false;
-      }
-      slots_.clear();
+      takePendingLocked(queue_);
       queue_.push_back(std::move(work));
     }
     changed_.notify_all();
@@ -138,22 +134,23 @@ class GuiQueue final : public QObject {
   // values join the queue behind it and run at its wake, so that what a piece of work queued before
   // it ended the event loop is still left to the loop's end. GUI thread.
   void runFrame() {
-    std::vector<std::function<void()>> values;
+    std::deque<std::function<void()>> values;
     {
       const std::lock_guard lock(mutex_);
       frameRequested_ = false;
-      for (const auto& slot : slots_) {
-        if (queue_.empty()) {
-          values.push_back(std::move(slot->pending));
-        } else {
-          queue_.push_back(std::move(slot->pending));
-        }
-        slot->listed = false;
-      }
-      slots_.clear();
+      takePendingLocked(queue_.empty() ? values : queue_);
     }
     lastFrame_ = std::chrono::steady_clock::now();
     for (auto& show : values) show();
+  }
+
+  // Moves every slot's pending value to the end of `into`, in the order the slots were listed.
+  void takePendingLocked(std::deque<std::function<void()>>& into) {
+    for (const auto& slot : slots_) {
+      into.push_back(std::move(slot->pending));
+      slot->listed = false;
+    }
+    slots_.clear();
   }
 
   void watchLoopEndLocked() {
@@ -172,11 +169,7 @@ class GuiQueue final : public QObject {
       const std::lock_guard lock(mutex_);
       loopEnded.store(true);
       dropped.swap(queue_);
-      for (const auto& slot : slots_) {
-        dropped.push_back(std::move(slot->pending));
-        slot->listed = false;
-      }
-      slots_.clear();
+      takePendingLocked(dropped);
       // The frame event or timer may never come now; the next loop's first value asks again.
       frameRequested_ = false;
     }
