@@ -25,6 +25,8 @@ site = os.path.join(work, "site")
 bench_tool = os.path.join(bin_dir, "bench", "zentaria-bench")
 launcher = os.path.join(bin_dir, "src", "zentaria-launcher")
 minimal = os.path.join(bin_dir, "bench", "zentaria-bench-minimal-window")
+plain_window = os.path.join(bin_dir, "bench", "zentaria-bench-plain-launcher-window")
+fonts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "fonts")
 
 
 def shell(command):
@@ -221,6 +223,11 @@ rows = [
     ("cold", "cold start to the launcher window on screen",
      "a minimal Qt Widgets program showing a 700 x 500 window", 1.15, None, nothing,
      lambda: cold_start([minimal], "Minimal Window", game("huge")),
+     lambda: cold_start([launcher], "Zentaria Launcher", game("huge"))),
+    ("plain", "cold start to the launcher window on screen",
+     "the same window's content in plain Qt (`bench/plain_launcher_window.cpp`)", 1.15, None, nothing,
+     lambda: cold_start([plain_window, os.path.join(fonts, "DejaVuSans.ttf"), os.path.join(fonts, "DejaVuSans-Bold.ttf")],
+                        "Plain Launcher Window", game("huge")),
      lambda: cold_start([launcher], "Zentaria Launcher", game("huge"))),
 ]
 

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <utility>
 
+#include "gui/image_format.h"
+
 namespace zentaria::gui {
 
 std::optional<IconResource> loadIconResource() {
@@ -28,7 +30,8 @@ QIcon toIcon(const IconResource& resource) {
   QBuffer buffer;
   buffer.setData(resource.bytes);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);  // no format given: recognised by content
+  QImageReader reader(&buffer);
+  recogniseBySignature(reader);
   QIcon icon;
   for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
     icon.addPixmap(QPixmap::fromImage(image));

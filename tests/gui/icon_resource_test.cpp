@@ -11,7 +11,7 @@
 namespace zentaria {
 namespace {
 
-// An image of `colour` in `format` ("PNG" or "ICO"), as a file's bytes.
+// An image of `colour` in `format` ("PNG", "ICO", "BMP"), as a file's bytes.
 std::string imageBytes(const char* format, Qt::GlobalColor colour) {
   QImage image(32, 32, QImage::Format_ARGB32);
   image.fill(colour);
@@ -59,6 +59,8 @@ TEST_F(IconTest, ContentDecidesNotTheName) {
   EXPECT_TRUE(gui::toIcon(*broken).isNull());
 
   game.write("icon.png", imageBytes("ICO", Qt::green));  // an ICO under the PNG's name
+  EXPECT_FALSE(gui::toIcon(*gui::loadIconResource()).isNull());
+  game.write("icon.png", imageBytes("BMP", Qt::red));  // neither format the launcher ships
   EXPECT_FALSE(gui::toIcon(*gui::loadIconResource()).isNull());
 }
 

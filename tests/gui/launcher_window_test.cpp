@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QPalette>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -96,6 +99,31 @@ TEST_F(LauncherWindowTest, ShowsTheStatusRowAndButtons) {
   const QPoint centre = form->mapTo(&w, form->rect().center());
   EXPECT_NEAR(centre.x(), 350, 2);
   EXPECT_NEAR(centre.y(), 250, 2);
+}
+
+// main.png is recognised by its content, whatever picture format it is in; one that is no picture
+// leaves the background empty.
+TEST_F(LauncherWindowTest, TheBackgroundIsMainPngStretchedWhateverItsFormat) {
+  QImage picture(70, 50, QImage::Format_RGB32);
+  picture.fill(QColor(200, 30, 40));
+  for (const char* format : {"PNG", "JPEG", "BMP", "ICO", ""}) {
+    SCOPED_TRACE(format);
+    QByteArray bytes = "not a picture";
+    if (*format != 0) {
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      ASSERT_TRUE(picture.save(&buffer, format));
+    }
+    game.write("main.png", bytes.toStdString());
+    LauncherWindow& w = open();
+    auto* background = w.findChild<QWidget*>("bg");
+    ASSERT_NE(background, nullptr);
+    const QColor drawn = background->grab().toImage().pixelColor(background->rect().center());
+    const bool isThePicture =
+        std::abs(drawn.red() - 200) < 8 && std::abs(drawn.green() - 30) < 8 && std::abs(drawn.blue() - 40) < 8;
+    EXPECT_EQ(isThePicture, *format != 0) << drawn.name().toStdString();
+    window.reset();
+  }
 }
 
 TEST_F(LauncherWindowTest, LoginServerUpIsGreen) {
