@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "core/ascii.h"
@@ -24,22 +25,26 @@ bool isDeviceName(std::string_view segment) {
          std::find(superscripts.begin(), superscripts.end(), number) != superscripts.end();
 }
 
-// Whether Windows can hold `segment` as a file or folder name.
-bool isPortableName(std::string_view segment) {
-  if (segment.back() == '.' || segment.back() == ' ' || isDeviceName(segment)) return false;
+// Why Windows cannot hold `segment` as a file or folder name; empty when it can.
+std::string_view unportableName(std::string_view segment) {
+  if (isDeviceName(segment)) return "a device name";
+  if (segment.back() == '.' || segment.back() == ' ') return "a trailing '.' or ' ', which Windows strips";
   for (const char c : segment) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::string_view(":<>\"|?*").find(c) != std::string_view::npos) {
-      return false;
-    }
+    if (c == ':') return "a ':' (a drive or an alternate data stream)";
+    if (static_cast<unsigned char>(c) < 0x20) return "a control character";
+    if (std::string_view("<>\"|?*").find(c) != std::string_view::npos) return "one of < > \" | ? *";
   }
-  return true;
+  return {};
 }
 
-}  // namespace
+// The path normalised (see checkGamePath), or why it is refused.
+struct CheckedPath {
+  std::string normal;
+  std::string refusal;  // empty when accepted
+};
 
-Result<std::string> checkGamePath(std::string_view path) {
-  const auto refused = [path] { return fail("dosya yolu reddedildi: " + std::string(path)); };
-  if (path.starts_with('/') || path.starts_with('\\')) return refused();
+CheckedPath check(std::string_view path) {
+  if (path.starts_with('/') || path.starts_with('\\')) return {{}, "a leading separator: not relative"};
 
   std::vector<std::string_view> kept;
   bool namesFolder = false;  // the last segment is empty, "." or ".."
@@ -49,20 +54,36 @@ Result<std::string> checkGamePath(std::string_view path) {
     const std::string_view segment = path.substr(start, end - start);
     namesFolder = segment.empty() || segment == "." || segment == "..";
     if (segment == "..") {
-      if (kept.empty()) return refused();
+      if (kept.empty()) return {{}, "a \"..\" that climbs above the game folder"};
       kept.pop_back();
     } else if (!namesFolder) {
-      if (!isPortableName(segment)) return refused();  // a drive prefix has a ':' in its first segment
+      if (start == 0 && segment.size() >= 2 && segment[1] == ':' && lowerAscii(segment[0]) >= 'a' &&
+          lowerAscii(segment[0]) <= 'z') {
+        return {{}, "a drive prefix: not relative"};
+      }
+      if (const std::string_view why = unportableName(segment); !why.empty()) {
+        return {{}, "\"" + std::string(segment) + "\" is a name Windows cannot hold: " + std::string(why)};
+      }
       kept.push_back(segment);
     }
     start = end + 1;
   }
 
-  if (kept.empty()) return std::string(".");
+  if (kept.empty()) return {".", {}};
   std::string normal;
   for (const std::string_view segment : kept) normal.append(segment).push_back('/');
   if (!namesFolder) normal.pop_back();
-  return normal;
+  return {std::move(normal), {}};
 }
+
+}  // namespace
+
+Result<std::string> checkGamePath(std::string_view path) {
+  CheckedPath checked = check(path);
+  if (!checked.refusal.empty()) return fail("dosya yolu reddedildi: " + std::string(path));
+  return std::move(checked.normal);
+}
+
+std::string gamePathRefusal(std::string_view path) { return check(path).refusal; }
 
 }  // namespace zentaria

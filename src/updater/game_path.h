@@ -27,4 +27,8 @@ namespace zentaria {
 // under them.
 [[nodiscard]] Result<std::string> checkGamePath(std::string_view path);
 
+// Why checkGamePath refuses `path`, in a few words ("a drive prefix: not relative", "\"aux.dat\" is
+// a name Windows cannot hold: a device name"); empty when it accepts it.
+std::string gamePathRefusal(std::string_view path);
+
 }  // namespace zentaria

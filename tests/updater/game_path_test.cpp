@@ -43,6 +43,7 @@ TEST(GamePath, AcceptsPathsInsideTheGameFolderAndNormalisesThem) {
     const auto result = checkGamePath(c.path);
     ASSERT_TRUE(result.has_value()) << c.path;
     EXPECT_EQ(*result, c.normal) << c.path;
+    EXPECT_EQ(gamePathRefusal(c.path), "") << c.path;
   }
 }
 
@@ -62,7 +63,22 @@ TEST(GamePath, RefusesPathsThatLeaveItOrThatWindowsCannotHold) {
     const auto result = checkGamePath(path);
     ASSERT_FALSE(result.has_value()) << path;
     EXPECT_EQ(result.error().message, "dosya yolu reddedildi: " + path);
+    EXPECT_NE(gamePathRefusal(path), "") << path;
   }
+}
+
+TEST(GamePath, SaysWhyItRefuses) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"/etc/passwd", "a leading separator: not relative"},
+      {"C:\\Windows\\x", "a drive prefix: not relative"},
+      {"data/../../x", "a \"..\" that climbs above the game folder"},
+      {"data/Aux.dat/x", "\"Aux.dat\" is a name Windows cannot hold: a device name"},
+      {"data./x", "\"data.\" is a name Windows cannot hold: a trailing '.' or ' ', which Windows strips"},
+      {"1:x", "\"1:x\" is a name Windows cannot hold: a ':' (a drive or an alternate data stream)"},
+      {"a/tab\there", "\"tab\there\" is a name Windows cannot hold: a control character"},
+      {"a?b", "\"a?b\" is a name Windows cannot hold: one of < > \" | ? *"},
+  };
+  for (const auto& [path, why] : cases) EXPECT_EQ(gamePathRefusal(path), why) << path;
 }
 
 }  // namespace
