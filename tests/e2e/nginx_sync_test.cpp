@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 
 #include "net/http_client.h"
 #include "support/file_tree.h"
-#include "support/loopback.h"
-#include "support/platform.h"
+#include "support/nginx_server.h"
 #include "support/recording_sinks.h"
-#include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
 #include "updater/file_digest.h"
@@ -44,57 +40,30 @@ class NginxSync : public testing::Test {
       expected[name] = test::digestOf(content);
     }
 
-    // A free port is chosen before nginx binds it, so another program may take it first: then
-    // nginx cannot listen, and it is tried again on another port.
-    for (int attempt = 1;; ++attempt) {
-      const int port = test::closedPort();
-      startNginx(published, port);
-      if (nginx) break;
-      const std::string errors = test::readFile(site.path() / "error.log");
-      if (attempt == 5 || errors.find("Address already in use") == std::string::npos) {
-        throw std::runtime_error("nginx did not start: " + errors);
-      }
-    }
+    nginx.emplace(site.path(), "",
+                  "  log_format e2e '\"$request\" $status $sent_http_content_encoding';\n"
+                  "  access_log {WORK}/access.log e2e;\n"
+                  "  gzip on; gzip_types *; gzip_min_length 1;\n",
+                  "    location /old/ { rewrite ^/old/(.*)$ /game/$1 redirect; }\n");
+    base = nginx->base();
+    writeManifest(published);
     game.write("launcher.ini", "[Server]\nBaseURL = " + base + "/game\n");
   }
 
-  // Writes the manifest and the configuration for `port` and starts nginx on it; leaves `nginx`
-  // empty when it ended at start.
-  void startNginx(const fs::path& published, int port) {
-    base = "http://127.0.0.1:" + std::to_string(port);
+  // The published tree's manifest, a third of its files listed at the old address, which redirects.
+  void writeManifest(const fs::path& published) {
     std::string manifest = "{\"files\":[";
     bool first = true;
     int entries = 0;
     for (const auto& [name, content] : expected) {
       std::string url;
       for (const char c : name) url += c == ' ' ? std::string("%20") : std::string(1, c);
-      // A third of the files are fetched through the old address, which redirects.
       const std::string prefix = entries++ % 3 == 0 ? "/old/" : "/game/";
       manifest += std::string(first ? "" : ",") + "{\"name\":\"" + name + "\",\"path\":\"" + name + "\",\"url\":\"" +
                   base + prefix + url + "\",\"sha256\":\"" + computeFileHash((published / name).string()) + "\"}";
       first = false;
     }
     site.write("game/filelist.json", manifest + "]}");
-
-    // nginx is the build machine's, and so are the paths it is given.
-    const fs::path conf = site.path() / "nginx.conf";
-    const std::string root = test::buildMachinePath(site.path());
-    std::ofstream(conf) << "daemon off;\nmaster_process off;\nerror_log " << root << "/error.log;\npid " << root
-                        << "/nginx.pid;\nevents {}\nhttp {\n"
-                        << "  log_format e2e '\"$request\" $status $sent_http_content_encoding';\n"
-                        << "  access_log " << root << "/access.log e2e;\n"
-                        << "  client_body_temp_path " << root << "/tmp;\n"
-                        << "  default_type application/octet-stream;\n"
-                        << "  gzip on; gzip_types *; gzip_min_length 1;\n"
-                        << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << root
-                        << ";\n    location /old/ { rewrite ^/old/(.*)$ /game/$1 redirect; }\n  }\n}\n";
-    try {
-      nginx.emplace(std::vector<std::string>{"/usr/sbin/nginx", "-p", root, "-c", test::buildMachinePath(conf), "-e",
-                                             root + "/error.log"},
-                    (site.path() / "nginx.log").string(), port);
-    } catch (const test::ServerEndedAtStart&) {
-      nginx.reset();
-    }
   }
 
   // Runs one sync in the game folder; returns how many files it downloaded.
@@ -121,7 +90,7 @@ class NginxSync : public testing::Test {
   test::TempDir game;
   std::string base;
   std::map<std::string, std::string> expected;  // the published tree, as fileTree gives it
-  std::optional<test::ServerProcess> nginx;
+  std::optional<test::NginxServer> nginx;
 };
 
 TEST_F(NginxSync, BringsEmptyThenStaleFolderToThePublishedTree) {
