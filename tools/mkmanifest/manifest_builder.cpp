@@ -21,11 +21,7 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
 }
 
 [[nodiscard]] Status checkBaseURL(const std::string& url) {
-  const std::string lower = lowerAscii(std::string_view(url).substr(0, 8));
-  const std::size_t scheme = lower.starts_with("https://") ? 8 : lower.starts_with("http://") ? 7 : 0;
-  if (scheme == 0 || url.size() == scheme || url[scheme] == '/') {
-    return fail("base URL \"" + url + "\" is not an http or https address with a host");
-  }
+  if (!isAbsoluteHttpURL(url)) return fail("base URL \"" + url + "\" is not an http or https address with a host");
   return {};
 }
 
@@ -73,6 +69,12 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
 }
 
 }  // namespace
+
+bool isAbsoluteHttpURL(std::string_view url) {
+  const std::string lower = lowerAscii(url.substr(0, 8));
+  const std::size_t scheme = lower.starts_with("https://") ? 8 : lower.starts_with("http://") ? 7 : 0;
+  return scheme != 0 && url.size() > scheme && url[scheme] != '/';
+}
 
 std::string percentEncodePath(std::string_view path) {
   static constexpr char hex[] = "0123456789ABCDEF";

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -35,6 +36,9 @@ struct BuiltManifest {
 // name Windows cannot hold ("cannot publish data/aux.dat: ..."). Never throws. Safe to call from
 // any thread.
 [[nodiscard]] Result<BuiltManifest> buildManifest(const ManifestOptions& options);
+
+// Whether `url` starts with "http://" or "https://" (in any letter case) and a host.
+bool isAbsoluteHttpURL(std::string_view url);
 
 // `path` percent-encoded for a URL: every byte but the unreserved characters and '/'.
 std::string percentEncodePath(std::string_view path);

@@ -1,0 +1,113 @@
+// zentaria-sitecheck: checks a published site as players' launchers will meet it, and lists every
+// problem before a player finds the first.
+//   zentaria-sitecheck [--jobs N] [--json] BASE_URL
+// Fetches BASE_URL/filelist.json with the launcher's own client and decoder, checks every entry,
+// fetches every listed file (N at once, 4 by default) and hashes it without writing it anywhere.
+// Progress goes to standard error; the report (text, or JSON with --json) to standard output.
+// Exits 0 when the site is sound, 1 when it has problems, 2 on a usage error.
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "net/http_client.h"
+#include "site_check.h"
+#include "site_report.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int usage() {
+  std::fprintf(stderr, "usage: zentaria-sitecheck [--jobs N] [--json] BASE_URL\n");
+  return 2;
+}
+
+// Prints the check's progress on standard error about once a second while it runs, and once at
+// its end: one line rewritten in place on a terminal, a line each time otherwise.
+class ProgressLine {
+ public:
+  explicit ProgressLine(const zentaria::SiteCheckProgress& progress)
+      : progress_(progress), terminal_(isatty(STDERR_FILENO) != 0), thread_([this] { run(); }) {}
+
+  ~ProgressLine() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    stop_.notify_all();
+    thread_.join();
+    print();
+    if (terminal_) std::fputc('\n', stderr);
+  }
+
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!stop_.wait_for(lock, std::chrono::seconds(1), [this] { return stopped_; })) print();
+  }
+
+  void print() const {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    const std::uint64_t bytes = progress_.bytes;
+    const std::string rate = zentaria::byteSize(seconds > 0 ? static_cast<std::uint64_t>(bytes / seconds) : 0);
+    std::fprintf(stderr, "%schecked %zu of %zu entries, %s, %s/s, %zu problems so far%s", terminal_ ? "\r" : "",
+                 progress_.done.load(), progress_.entries.load(), zentaria::byteSize(bytes).c_str(), rate.c_str(),
+                 progress_.problems.load(), terminal_ ? "\x1b[K" : "\n");
+    std::fflush(stderr);
+  }
+
+  const zentaria::SiteCheckProgress& progress_;
+  const bool terminal_;
+  const Clock::time_point start_ = Clock::now();
+  std::mutex mutex_;
+  std::condition_variable stop_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zentaria::SiteCheckOptions options;
+  bool json = false;
+  std::string baseURL;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--json") {
+      json = true;
+    } else if (arg == "--jobs" && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.jobs);
+      if (error != std::errc() || end != value.data() + value.size() || options.jobs < 1 || options.jobs > 64) {
+        return usage();
+      }
+    } else if (arg.starts_with("--") || !baseURL.empty()) {
+      return usage();
+    } else {
+      baseURL = arg;
+    }
+  }
+  if (baseURL.empty()) return usage();
+  options.baseURL = baseURL;  // as launcher.ini gives it: the manifest is asked for exactly there
+
+  zentaria::initialiseHttp();  // before any thread starts: it changes the environment for a moment
+
+  zentaria::SiteCheckProgress progress;
+  zentaria::SiteReport report;
+  {
+    const ProgressLine line(progress);
+    report = zentaria::checkSite(options, &progress);
+  }
+  const std::string text = json ? zentaria::jsonReport(report, baseURL) : zentaria::textReport(report, baseURL);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 && report.sound() ? 0 : 1;
+}

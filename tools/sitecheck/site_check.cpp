@@ -1,0 +1,266 @@
+#include "site_check.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "core/ascii.h"
+#include "manifest_builder.h"
+#include "updater/game_path.h"
+#include "updater/manifest.h"
+#include "updater/sha256.h"
+
+namespace zentaria {
+namespace {
+
+// The launcher's words for a sync that stops at an entry.
+std::string syncStops(const FileEntry& entry, const std::string& cause) {
+  return "indirme hatası (" + entry.Name + "): " + cause;
+}
+
+std::string digestMismatch(const FileEntry& entry) {
+  return syncStops(entry, "indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: " + entry.Path);
+}
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f'); }
+
+// Whether `digest` is 64 hex digits, in any letter case.
+bool isSha256Text(std::string_view digest) {
+  return digest.size() == 64 && std::all_of(digest.begin(), digest.end(), isHexDigit);
+}
+
+std::optional<SiteProblem> digestProblem(const FileEntry& entry, std::size_t index) {
+  const std::string& digest = entry.SHA256;
+  std::string why;
+  if (digest.empty()) {
+    why = "no digest: the file is never verified (a player without it counts as up to date and never gets it; "
+          "one with it downloads it again on every sync)";
+  } else if (!isSha256Text(digest)) {
+    why = "not 64 hex digits: every sync downloads the file and stops with \"" + digestMismatch(entry) + "\"";
+  } else if (digest != lowerAscii(digest)) {
+    why = "upper-case hex: the launcher compares a local file's digest exactly, so every player downloads the file "
+          "on every sync";
+  } else {
+    return std::nullopt;
+  }
+  return SiteProblem{ProblemKind::digest, index, entry.Path, std::move(why)};
+}
+
+// Streams a file's body through SHA-256, keeping nothing but the digest and the byte count.
+class DigestSink final : public ResponseSink {
+ public:
+  explicit DigestSink(SiteCheckProgress* progress) : progress_(progress) {}
+
+  Status begin(const ResponseHead& head) override {
+    begun_ = true;
+    head_ = head;
+    return {};
+  }
+
+  Status write(std::string_view bytes) override {
+    if (head_.status != 200) return {};  // the page of a failure is neither hashed nor counted
+    digest_.update(bytes);
+    size_ += bytes.size();
+    if (progress_ != nullptr) progress_->bytes += bytes.size();
+    return {};
+  }
+
+  bool complete() const override { return head_.status != 200; }  // a failure's body is not needed
+
+  bool begun() const { return begun_; }
+  const ResponseHead& head() const { return head_; }
+  std::uint64_t size() const { return size_; }
+  std::string digest() { return digest_.hexDigest(); }
+
+ private:
+  SiteCheckProgress* progress_;
+  bool begun_ = false;
+  ResponseHead head_;
+  Sha256 digest_;
+  std::uint64_t size_ = 0;
+};
+
+struct Fetched {
+  std::optional<SiteProblem> problem;
+  std::uint64_t bytes = 0;
+};
+
+// What a player's download of `entry` would meet, as the launcher words it.
+Fetched fetchEntry(HttpClient& client, const FileEntry& entry, std::size_t index, SiteCheckProgress* progress) {
+  DigestSink sink(progress);
+  const Status got = client.get(entry.URL, sink);
+  const auto problem = [&](ProblemKind kind, std::string message) {
+    return Fetched{SiteProblem{kind, index, entry.Path, std::move(message)}, sink.size()};
+  };
+  if (sink.begun() && sink.head().status != 200) {
+    return problem(ProblemKind::status, syncStops(entry, "sunucu hatası: " + sink.head().statusText));
+  }
+  if (!got) {
+    return problem(ProblemKind::transport,
+                   syncStops(entry, (sink.begun() ? "yazma hatası: " : "indirme hatası: ") + got.error().message));
+  }
+  if (sink.size() == 0) return problem(ProblemKind::emptyBody, syncStops(entry, "dosya indirilemedi (0 byte yazıldı)"));
+  const std::string served = sink.digest();
+  // A digest that is no SHA-256 text is reported as such; an upper-case one passes the
+  // launcher's check after a download, which ignores letter case.
+  if (isSha256Text(entry.SHA256) && !equalsIgnoringAsciiCase(served, entry.SHA256)) {
+    return problem(ProblemKind::mismatch, digestMismatch(entry) + " (the server sends " + served + ")");
+  }
+  return {std::nullopt, sink.size()};
+}
+
+// The manifest's body, kept whole (it is decoded once the body is complete).
+class BodySink final : public ResponseSink {
+ public:
+  Status begin(const ResponseHead& head) override {
+    begun = true;
+    this->head = head;
+    return {};
+  }
+  Status write(std::string_view bytes) override {
+    if (body.size() + bytes.size() > ManifestLimits{}.bytes) {
+      return fail("the manifest is too large: more than " + std::to_string(ManifestLimits{}.bytes) + " bytes");
+    }
+    body.append(bytes);
+    return {};
+  }
+
+  bool begun = false;
+  ResponseHead head;
+  std::string body;
+};
+
+SiteProblem manifestProblem(std::string message) { return {ProblemKind::manifest, 0, {}, std::move(message)}; }
+
+void sortProblems(std::vector<SiteProblem>& problems) {
+  std::stable_sort(problems.begin(), problems.end(), [](const SiteProblem& a, const SiteProblem& b) {
+    return a.entry != b.entry ? a.entry < b.entry : a.kind < b.kind;
+  });
+}
+
+}  // namespace
+
+std::string_view problemKindName(ProblemKind kind) {
+  switch (kind) {
+    case ProblemKind::manifest: return "manifest";
+    case ProblemKind::path: return "path";
+    case ProblemKind::digest: return "digest";
+    case ProblemKind::url: return "url";
+    case ProblemKind::duplicate: return "duplicate";
+    case ProblemKind::caseClash: return "case-clash";
+    case ProblemKind::status: return "status";
+    case ProblemKind::emptyBody: return "empty-body";
+    case ProblemKind::mismatch: return "mismatch";
+    case ProblemKind::transport: return "transport";
+  }
+  return "?";
+}
+
+std::vector<SiteProblem> entryProblems(const FileList& list) {
+  std::vector<SiteProblem> problems;
+  std::map<std::string, std::size_t> byPath;    // normalised path -> first entry
+  std::map<std::string, std::size_t> byFolded;  // the same in lower case -> first entry
+  for (std::size_t i = 0; i < list.Files.size(); ++i) {
+    const FileEntry& entry = list.Files[i];
+    const auto add = [&](ProblemKind kind, std::string message) {
+      problems.push_back({kind, i, entry.Path, std::move(message)});
+    };
+    const auto earlier = [&](std::size_t first) {
+      return "entry " + std::to_string(first) + " (" + list.Files[first].Path + ")";
+    };
+
+    const auto path = checkGamePath(entry.Path);
+    if (!path) add(ProblemKind::path, syncStops(entry, path.error().message) + " (" + gamePathRefusal(entry.Path) + ")");
+    if (auto digest = digestProblem(entry, i)) problems.push_back(std::move(*digest));
+    if (!isAbsoluteHttpURL(entry.URL)) {
+      add(ProblemKind::url, "\"" + entry.URL + "\" is not an absolute http or https address, which the launcher does " +
+                                "not resolve against the base address: every sync stops at this entry");
+    }
+    if (!path) continue;
+    if (const auto [at, first] = byPath.try_emplace(*path, i); !first) {
+      add(ProblemKind::duplicate, "the same file as " + earlier(at->second) +
+                                      ": every sync writes it twice, and where the digests differ, downloads it again");
+    } else if (const auto [folded, firstFolded] = byFolded.try_emplace(lowerAscii(*path), i); !firstFolded) {
+      add(ProblemKind::caseClash, "differs from " + earlier(folded->second) +
+                                      " only in letter case: one file on Windows, which every sync overwrites");
+    }
+  }
+  return problems;
+}
+
+SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progress) {
+  SiteReport report;
+  FileList list;
+  {
+    HttpClient client(options.http);
+    BodySink sink;
+    const std::string url = options.baseURL + "/filelist.json";
+    if (const Status got = client.get(url, sink); !got) {
+      report.problems.push_back(
+          manifestProblem((sink.begun ? "filelist JSON hatası: " : "filelist alınamadı: ") + got.error().message));
+      return report;
+    }
+    if (sink.head.status != 200) {
+      report.problems.push_back(manifestProblem(url + " answers " + sink.head.statusText +
+                                                "; the launcher reads its body as the manifest all the same"));
+    }
+    auto decoded = decodeFileList(sink.body);
+    if (!decoded) {
+      report.problems.push_back(manifestProblem(decoded.error().message));
+      return report;
+    }
+    list = std::move(*decoded);
+  }
+  if (list.Files.empty()) {
+    report.problems.push_back(
+        manifestProblem("lists no file (no \"files\" array, or an empty one): every sync succeeds without checking "
+                        "anything"));
+  }
+  report.entries = list.Files.size();
+  if (progress != nullptr) progress->entries = report.entries;
+
+  std::vector<SiteProblem> found = entryProblems(list);
+  std::vector<bool> fetchable(list.Files.size(), true);
+  for (const SiteProblem& problem : found) {
+    if (problem.kind == ProblemKind::url) fetchable[problem.entry] = false;
+  }
+  if (progress != nullptr) progress->problems = found.size() + report.problems.size();
+
+  // Each job takes the next entry to fetch, over its own connection; each result has its own slot.
+  std::vector<Fetched> fetched(list.Files.size());
+  std::atomic<std::size_t> next{0};
+  const auto job = [&] {
+    HttpClient client(options.http);
+    for (std::size_t i; (i = next++) < list.Files.size();) {
+      if (fetchable[i]) fetched[i] = fetchEntry(client, list.Files[i], i, progress);
+      if (progress != nullptr) {
+        if (fetched[i].problem) ++progress->problems;
+        ++progress->done;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> jobs;
+    for (unsigned j = 0; j < std::max(1u, options.jobs); ++j) {
+      try {
+        jobs.emplace_back(job);
+      } catch (const std::system_error&) {
+        break;  // no thread to spare: the jobs started so far, or this thread, fetch the rest
+      }
+    }
+    if (jobs.empty()) job();
+  }
+
+  for (Fetched& result : fetched) {
+    report.bytes += result.bytes;
+    if (result.problem) found.push_back(std::move(*result.problem));
+  }
+  sortProblems(found);
+  report.problems.insert(report.problems.end(), std::make_move_iterator(found.begin()),
+                         std::make_move_iterator(found.end()));
+  return report;
+}
+
+}  // namespace zentaria

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/http_client.h"
+#include "updater/file_list.h"
+
+namespace zentaria {
+
+// What is wrong with a published site, each kind once in this order in a report.
+enum class ProblemKind {
+  manifest,   // filelist.json cannot be fetched or decoded: every sync fails at once
+  path,       // a path the launcher refuses, or that Windows cannot hold
+  digest,     // "sha256" is not 64 lower-case hex digits
+  url,        // "url" is not an absolute http or https address
+  duplicate,  // a second entry for a path already listed
+  caseClash,  // a path that differs from another only in letter case: one file on Windows
+  status,     // the file's URL answers other than 200
+  emptyBody,  // the file's URL answers 200 with no byte
+  mismatch,   // the bytes served do not have the listed digest
+  transport,  // the file cannot be fetched at all
+};
+
+inline constexpr std::size_t problemKindCount = 10;
+
+// The report's one word for a kind ("case-clash"), also its key in JSON.
+std::string_view problemKindName(ProblemKind kind);
+
+struct SiteProblem {
+  ProblemKind kind;
+  std::size_t entry = 0;  // index in the manifest's "files"; 0 for the manifest itself
+  std::string path;       // the entry's "path" as listed; empty for the manifest
+  // What is wrong, in the launcher's own words when the launcher fails on it ("indirme hatası
+  // (data/x.pak): sunucu hatası: 404 Not Found"), else what it does to players.
+  std::string message;
+};
+
+// The problems that the manifest's text alone shows, by entry, each entry's problems in the order
+// of ProblemKind. Pure.
+std::vector<SiteProblem> entryProblems(const FileList& list);
+
+// Counters that checkSite updates while it runs, safe to read from any thread (for progress).
+struct SiteCheckProgress {
+  std::atomic<std::size_t> entries{0};  // listed entries
+  std::atomic<std::size_t> done{0};     // entries fetched (or found unfetchable)
+  std::atomic<std::uint64_t> bytes{0};  // body bytes received, decoded
+  std::atomic<std::size_t> problems{0};
+};
+
+struct SiteCheckOptions {
+  std::string baseURL;  // the manifest is BASE_URL/filelist.json, as the launcher asks for it
+  unsigned jobs = 4;    // files fetched at once, each job over a connection of its own
+  HttpClientOptions http;  // the launcher's defaults unless a test needs its own trust file
+};
+
+struct SiteReport {
+  std::size_t entries = 0;
+  std::uint64_t bytes = 0;  // of every file fetched whole
+  std::vector<SiteProblem> problems;  // by entry, then kind
+
+  bool sound() const { return problems.empty(); }
+};
+
+// Fetches and decodes the manifest as the launcher does (its HTTP client with its default rules,
+// its decoder), checks every entry's text, then fetches every listed file over `jobs`
+// connections, hashing each body as it arrives without keeping it, and reports every problem
+// found instead of stopping at the first. An entry whose URL the launcher cannot fetch is not
+// fetched. `progress`, when given, is kept up to date. Blocks until done; safe from any thread.
+SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progress = nullptr);
+
+}  // namespace zentaria

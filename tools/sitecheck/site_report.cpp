@@ -1,0 +1,74 @@
+#include "site_report.h"
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace zentaria {
+namespace {
+
+std::array<std::size_t, problemKindCount> countByKind(const SiteReport& report) {
+  std::array<std::size_t, problemKindCount> counts{};
+  for (const SiteProblem& problem : report.problems) ++counts[static_cast<std::size_t>(problem.kind)];
+  return counts;
+}
+
+std::string line(const char* format, auto... values) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+}  // namespace
+
+std::string byteSize(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  static constexpr std::array<const char*, 4> units{"KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  for (; value >= 1024 && unit + 1 < units.size(); ++unit) value /= 1024;
+  return line("%.1f %s", value, units[unit]);
+}
+
+std::string textReport(const SiteReport& report, std::string_view baseURL) {
+  std::string text = "site      " + std::string(baseURL) + "\n";
+  text += line("entries   %zu\n", report.entries);
+  text += line("bytes     %llu (%s)\n", static_cast<unsigned long long>(report.bytes), byteSize(report.bytes).c_str());
+  text += line("problems  %zu\n", report.problems.size());
+  const auto counts = countByKind(report);
+  for (std::size_t k = 0; k < problemKindCount; ++k) {
+    text += line("  %-11s %zu\n", std::string(problemKindName(static_cast<ProblemKind>(k))).c_str(), counts[k]);
+  }
+  if (!report.problems.empty()) text += "\n";
+  for (const SiteProblem& problem : report.problems) {
+    text += problem.kind == ProblemKind::manifest ? "filelist.json" : "#" + std::to_string(problem.entry) + " " + problem.path;
+    text += ": " + std::string(problemKindName(problem.kind)) + ": " + problem.message + "\n";
+  }
+  text += report.sound() ? "\nThe site is sound: every player's sync would succeed.\n"
+                         : line("\nThe site has %zu problem%s.\n", report.problems.size(),
+                                report.problems.size() == 1 ? "" : "s");
+  return text;
+}
+
+std::string jsonReport(const SiteReport& report, std::string_view baseURL) {
+  nlohmann::ordered_json byKind = nlohmann::ordered_json::object();
+  const auto counts = countByKind(report);
+  for (std::size_t k = 0; k < problemKindCount; ++k) byKind[problemKindName(static_cast<ProblemKind>(k))] = counts[k];
+  nlohmann::ordered_json problems = nlohmann::ordered_json::array();
+  for (const SiteProblem& problem : report.problems) {
+    const bool ofTheManifest = problem.kind == ProblemKind::manifest;
+    problems.push_back({{"entry", ofTheManifest ? nlohmann::ordered_json() : nlohmann::ordered_json(problem.entry)},
+                        {"path", problem.path},
+                        {"kind", problemKindName(problem.kind)},
+                        {"message", problem.message}});
+  }
+  const nlohmann::ordered_json json{{"site", baseURL},
+                                    {"entries", report.entries},
+                                    {"bytes", report.bytes},
+                                    {"sound", report.sound()},
+                                    {"problems_by_kind", byKind},
+                                    {"problems", problems}};
+  return json.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace zentaria

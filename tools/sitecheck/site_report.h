@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "site_check.h"
+
+namespace zentaria {
+
+// The report for a person: a summary table (entries, bytes, problems by kind), then every problem
+// on a line of its own ("#3 data/x.pak: status: indirme hatası (x.pak): sunucu hatası: 404 Not
+// Found"), then a closing line saying whether the site is sound.
+std::string textReport(const SiteReport& report, std::string_view baseURL);
+
+// The same as one JSON object, for a publisher's pipeline:
+//   {"site": ..., "entries": N, "bytes": N, "sound": bool, "problems_by_kind": {"path": N, ...},
+//    "problems": [{"entry": N, "path": "...", "kind": "...", "message": "..."}, ...]}, with
+// "entry" null for a problem of the manifest itself.
+// Text that is not UTF-8 is replaced, never fails.
+std::string jsonReport(const SiteReport& report, std::string_view baseURL);
+
+// `bytes` for a person: "1.5 MiB", "980 bytes".
+std::string byteSize(std::uint64_t bytes);
+
+}  // namespace zentaria
