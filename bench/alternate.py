@@ -25,6 +25,7 @@ site = os.path.join(work, "site")
 bench_tool = os.path.join(bin_dir, "bench", "zentaria-bench")
 launcher = os.path.join(bin_dir, "src", "zentaria-launcher")
 minimal = os.path.join(bin_dir, "bench", "zentaria-bench-minimal-window")
+mkmanifest = os.path.join(bin_dir, "tools", "zentaria-mkmanifest")
 plain_window = os.path.join(bin_dir, "bench", "zentaria-bench-plain-launcher-window")
 fonts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "fonts")
 
@@ -204,6 +205,10 @@ rows = [
      lambda: shell("rm -f %s/big.bin %s/curl-big.bin" % (game("big"), work)),
      lambda: shell("curl -s -o %s/curl-big.bin %s/big/big.bin" % (work, base)),
      lambda: shell("%s sync %s" % (bench_tool, game("big")))),
+    ("manifest", "manifest of a 4 GiB tree of 64 MiB files", "`openssl dgst -sha256` of the same files in one process",
+     0.60, None, nothing,
+     lambda: shell("openssl dgst -sha256 %s/tree64/*.bin" % site),
+     lambda: shell("%s --output %s/tree64-filelist.json %s/tree64 %s/tree64" % (mkmanifest, work, site, base))),
     ("small", "sync 1,000 files of 4 KiB into an empty folder", "one `curl` for the 1,000 URLs", 1.5, None,
      lambda: shell("rm -rf %s/*.bin %s/curl-small" % (game("small"), work)),
      lambda: shell("curl -s --create-dirs -K %s/small.curl" % site),

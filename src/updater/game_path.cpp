@@ -62,7 +62,9 @@ CheckedPath check(std::string_view path) {
         return {{}, "a drive prefix: not relative"};
       }
       if (const std::string_view why = unportableName(segment); !why.empty()) {
-        return {{}, "\"" + std::string(segment) + "\" is a name Windows cannot hold: " + std::string(why)};
+        std::string refusal = "\"";
+        refusal.append(segment).append("\" is a name Windows cannot hold: ").append(why);
+        return {{}, std::move(refusal)};
       }
       kept.push_back(segment);
     }

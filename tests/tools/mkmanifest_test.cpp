@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
 
 #include "process/child_process.h"
@@ -67,6 +68,33 @@ TEST_F(MkManifest, ItsManifestSyncsTheTree) {
   auto actual = test::fileTree(game.path());
   actual.erase("launcher.ini");
   EXPECT_EQ(actual, expected);
+}
+
+// Files are hashed by several readers at once; each digest still lands on its own file's entry,
+// in path order, and progress ends on the whole count.
+TEST(MkManifestHashing, ManyFilesKeepTheirOrderAndTheirDigests) {
+  const test::TempDir tree;
+  std::map<std::string, std::string> digests;
+  for (int i = 0; i < 2500; ++i) {
+    const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
+    const std::string content = std::string(static_cast<std::size_t>(1 + (i * 37) % 5000), static_cast<char>('a' + i % 26)) +
+                                std::to_string(i);
+    tree.write(name, content);
+    digests[name] = test::digestOf(content);
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> reports;
+  const auto built = buildManifest({tree.path(), "https://u.example", {}, [&](std::size_t done, std::size_t total) {
+                                      reports.emplace_back(done, total);
+                                    }});
+  ASSERT_TRUE(built.has_value()) << built.error().message;
+  const auto list = decodeFileList(built->json);
+  ASSERT_TRUE(list.has_value());
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const FileEntry& e : list->Files) listed.emplace_back(e.Path, e.SHA256);
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>(digests.begin(), digests.end())));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(reports.back(), std::make_pair(std::size_t{2500}, std::size_t{2500}));
 }
 
 TEST_F(MkManifest, RefusesWhatItCannotPublish) {

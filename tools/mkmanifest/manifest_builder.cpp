@@ -1,6 +1,9 @@
 #include "manifest_builder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "core/ascii.h"
@@ -68,6 +71,38 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
   return {};
 }
 
+// The digest of each file (empty for one that cannot be read), in the files' order. One reader per
+// core takes the next file, so that a large tree is hashed as fast as the disk delivers it rather
+// than as fast as one core hashes; this thread reads too, and alone reports progress.
+std::vector<std::string> hashAll(const ManifestOptions& options, const std::vector<std::string>& files) {
+  std::vector<std::string> digests(files.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  const auto hashNext = [&]() {
+    const std::size_t i = next++;
+    if (i >= files.size()) return false;
+    const std::string& relative = files[i];
+    digests[i] = computeFileHash(genericUtf8Path(options.folder / fs::path(std::u8string(relative.begin(), relative.end()))));
+    ++done;
+    return true;
+  };
+  std::vector<std::jthread> readers;
+  for (unsigned r = 1; r < std::max(1u, std::thread::hardware_concurrency()); ++r) {
+    try {
+      readers.emplace_back([&] { while (hashNext()) {} });
+    } catch (const std::system_error&) {
+      break;  // no thread to spare: fewer readers
+    }
+  }
+  std::size_t reported = 0;
+  while (hashNext()) {
+    if (const std::size_t now = done; options.progress && now / 1000 > reported / 1000) options.progress(reported = now, files.size());
+  }
+  readers.clear();  // joins them
+  if (options.progress && reported != files.size()) options.progress(files.size(), files.size());
+  return digests;
+}
+
 }  // namespace
 
 bool isAbsoluteHttpURL(std::string_view url) {
@@ -99,19 +134,17 @@ Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
   std::sort(files.begin(), files.end());
   std::sort(built.skippedEmpty.begin(), built.skippedEmpty.end());
 
+  const std::vector<std::string> digests = hashAll(options, files);
   std::string base = options.baseURL;
   while (base.ends_with('/')) base.pop_back();
   nlohmann::json entries = nlohmann::json::array();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& relative = files[i];
-    const std::string digest =
-        computeFileHash(genericUtf8Path(options.folder / fs::path(std::u8string(relative.begin(), relative.end()))));
-    if (digest.empty()) return fail("cannot read " + relative);
+    if (digests[i].empty()) return fail("cannot read " + relative);
     entries.push_back({{"name", relative},
                        {"path", relative},
                        {"url", base + "/" + percentEncodePath(relative)},
-                       {"sha256", digest}});
-    if (options.progress && ((i + 1) % 1000 == 0 || i + 1 == files.size())) options.progress(i + 1, files.size());
+                       {"sha256", digests[i]}});
   }
   built.json = nlohmann::json{{"files", entries}}.dump(1) + "\n";
   return built;

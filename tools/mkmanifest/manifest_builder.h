@@ -16,7 +16,8 @@ struct ManifestOptions {
   // Glob patterns (*, ?, [...]; see matchesGlob) matched against each file's whole relative path with '/'
   // separators, '*' crossing them too ("*.bak" at any depth); matching files are left out.
   std::vector<std::string> excludes;
-  // Called now and then with the number of files hashed and the number in all (for progress).
+  // Called now and then, on the calling thread, with the number of files hashed and the number in
+  // all (for progress), last with both equal (never for a tree without files).
   std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
@@ -30,6 +31,7 @@ struct BuiltManifest {
 // The manifest of every non-empty regular file under the folder (symbolic links followed), in the
 // byte order of their relative paths: "name" and "path" the relative path with '/' separators,
 // "url" the base URL joined with the percent-encoded path, "sha256" its digest in lower case.
+// Files are hashed by one reader per core.
 // Fails with what is wrong: a base URL that is not http or https, an unreadable folder or file
 // ("cannot read data/x.pak: ..."), a link that leads back to a folder it lies in ("cannot read
 // data/up: a symbolic link loop: ..."), a file whose path the launcher would refuse, such as a

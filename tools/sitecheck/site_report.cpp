@@ -41,8 +41,12 @@ std::string textReport(const SiteReport& report, std::string_view baseURL) {
   }
   if (!report.problems.empty()) text += "\n";
   for (const SiteProblem& problem : report.problems) {
-    text += problem.kind == ProblemKind::manifest ? "filelist.json" : "#" + std::to_string(problem.entry) + " " + problem.path;
-    text += ": " + std::string(problemKindName(problem.kind)) + ": " + problem.message + "\n";
+    if (problem.kind == ProblemKind::manifest) {
+      text += "filelist.json";
+    } else {
+      text.append("#").append(std::to_string(problem.entry)).append(" ").append(problem.path);
+    }
+    text.append(": ").append(problemKindName(problem.kind)).append(": ").append(problem.message).append("\n");
   }
   text += report.sound() ? "\nThe site is sound: every player's sync would succeed.\n"
                          : line("\nThe site has %zu problem%s.\n", report.problems.size(),
