@@ -27,7 +27,8 @@ endfunction()
 
 # 1. The installed layout.
 run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${work}/prefix")
-expect_files("${work}/prefix" bin/zentaria-devserver bin/zentaria-launcher bin/zentaria-mkmanifest)
+expect_files("${work}/prefix" bin/zentaria-devserver bin/zentaria-launcher bin/zentaria-mkmanifest
+             bin/zentaria-sitecheck)
 
 # 2. The package, unpacked and used.
 run(${CMAKE_CPACK_COMMAND} -G DEB --config "${BUILD}/CPackConfig.cmake" -B "${work}/package")
@@ -41,7 +42,7 @@ if(NOT fields MATCHES "Package: zentaria-publisher-tools\n" OR NOT fields MATCHE
   message(FATAL_ERROR "unexpected package fields:\n${fields}")
 endif()
 run(dpkg -x ${packages} "${work}/root")
-expect_files("${work}/root" usr/bin/zentaria-devserver usr/bin/zentaria-mkmanifest)
+expect_files("${work}/root" usr/bin/zentaria-devserver usr/bin/zentaria-mkmanifest usr/bin/zentaria-sitecheck)
 
 file(WRITE "${work}/game/veri/harita.pak" "harita\n")
 run("${work}/root/usr/bin/zentaria-mkmanifest" "${work}/game" "http://127.0.0.1:8080/oyun/")
@@ -55,10 +56,12 @@ if(NOT name STREQUAL "veri/harita.pak" OR NOT sha256 STREQUAL digest OR
   message(FATAL_ERROR "unexpected manifest:\n${manifest}")
 endif()
 
-execute_process(COMMAND "${work}/root/usr/bin/zentaria-devserver" --no-such-option
-                RESULT_VARIABLE status ERROR_VARIABLE usage)
-if(NOT status EQUAL 2 OR NOT usage MATCHES "^usage: zentaria-devserver ")
-  message(FATAL_ERROR "zentaria-devserver from the package: status ${status}\n${usage}")
-endif()
+foreach(tool IN ITEMS zentaria-devserver zentaria-sitecheck)
+  execute_process(COMMAND "${work}/root/usr/bin/${tool}" --no-such-option
+                  RESULT_VARIABLE status ERROR_VARIABLE usage)
+  if(NOT status EQUAL 2 OR NOT usage MATCHES "^usage: ${tool} ")
+    message(FATAL_ERROR "${tool} from the package: status ${status}\n${usage}")
+  endif()
+endforeach()
 
 file(REMOVE_RECURSE "${work}")
