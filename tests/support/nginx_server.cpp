@@ -39,15 +39,14 @@ bool NginxServer::start(const std::filesystem::path& work, const std::string& ro
   std::ofstream(conf) << "daemon off;\nmaster_process off;\nerror_log " << at << "/error.log;\npid " << at
                       << "/nginx.pid;\nevents {}\nhttp {\n"
                       << (httpLines.find("access_log") == std::string::npos ? "  access_log off;\n" : "")
-                      << "  client_body_temp_path " << at
-                      << "/tmp;\n  default_type application/octet-stream;\n"
+                      << "  client_body_temp_path " << at << "/tmp;\n  default_type application/octet-stream;\n"
                       << withWork(httpLines, at) << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << at
                       << "/" << root << ";\n"
                       << withWork(serverLines, at) << "  }\n}\n";
   try {
-    process_.emplace(std::vector<std::string>{"/usr/sbin/nginx", "-p", at, "-c", buildMachinePath(conf), "-e",
-                                              at + "/error.log"},
-                     (work / "nginx.log").string(), port);
+    process_.emplace(
+        std::vector<std::string>{"/usr/sbin/nginx", "-p", at, "-c", buildMachinePath(conf), "-e", at + "/error.log"},
+        (work / "nginx.log").string(), port);
     return true;
   } catch (const ServerEndedAtStart&) {
     process_.reset();

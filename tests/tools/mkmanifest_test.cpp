@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "process/child_process.h"
@@ -77,8 +77,8 @@ TEST(MkManifestHashing, ManyFilesKeepTheirOrderAndTheirDigests) {
   std::map<std::string, std::string> digests;
   for (int i = 0; i < 2500; ++i) {
     const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
-    const std::string content = std::string(static_cast<std::size_t>(1 + (i * 37) % 5000), static_cast<char>('a' + i % 26)) +
-                                std::to_string(i);
+    const std::string content =
+        std::string(static_cast<std::size_t>(1 + (i * 37) % 5000), static_cast<char>('a' + i % 26)) + std::to_string(i);
     tree.write(name, content);
     digests[name] = test::digestOf(content);
   }

@@ -28,7 +28,10 @@ using Kind = ProblemKind;
 // Each problem as "entry kind", the way the expectations below list them.
 std::vector<std::string> summary(const std::vector<SiteProblem>& problems) {
   std::vector<std::string> lines;
-  for (const SiteProblem& p : problems) lines.push_back(std::to_string(p.entry) + " " + std::string(problemKindName(p.kind)));
+  lines.reserve(problems.size());
+  for (const SiteProblem& p : problems) {
+    lines.push_back(std::to_string(p.entry) + " " + std::string(problemKindName(p.kind)));
+  }
   return lines;
 }
 
@@ -72,9 +75,9 @@ TEST(SiteCheckEntries, FindsWhatTheManifestTextShows) {
       {"both", "C:\\x.dat", "x.dat", ""},
   }};
   const auto problems = entryProblems(list);
-  EXPECT_EQ(summary(problems), (std::vector<std::string>{"1 path", "2 digest", "3 digest", "4 digest", "5 digest",
-                                                         "6 url", "7 url", "8 duplicate", "9 case-clash", "10 path",
-                                                         "11 path", "11 digest", "11 url"}));
+  EXPECT_EQ(summary(problems),
+            (std::vector<std::string>{"1 path", "2 digest", "3 digest", "4 digest", "5 digest", "6 url", "7 url",
+                                      "8 duplicate", "9 case-clash", "10 path", "11 path", "11 digest", "11 url"}));
   EXPECT_EQ(problems[0].message,
             "indirme hatası (escape): dosya yolu reddedildi: data/../../escape.dat (a \"..\" that climbs above the "
             "game folder)");
@@ -144,26 +147,28 @@ class BrokenSite : public testing::Test {
     const std::string game = nginx->base() + "/game/";
     const std::string fine = test::digestOf("fine");
     std::string upper = test::digestOf("upper");
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
     const std::string gone = "http://127.0.0.1:" + std::to_string(test::closedPort()) + "/gone.dat";
     const std::vector<std::array<std::string, 3>> entries{
-        {"ok.dat", game + "ok.dat", fine},                                // 0: sound
-        {"../escape.dat", game + "ok.dat", fine},                         // 1: path
-        {"upper.dat", game + "upper.dat", upper},                         // 2: digest
-        {"nodigest.dat", game + "nodigest.dat", ""},                      // 3: digest
-        {"short.dat", game + "ok.dat", "abc123"},                         // 4: digest
-        {"relative.dat", "relative.dat", fine},                           // 5: url
-        {"./ok.dat", game + "ok.dat", fine},                              // 6: duplicate
-        {"OK.dat", game + "ok.dat", fine},                                // 7: case-clash
-        {"data/aux.dat", game + "ok.dat", fine},                          // 8: path
-        {"missing.dat", game + "missing.dat", fine},                      // 9: status
-        {"empty.dat", game + "empty.dat", test::digestOf("")},            // 10: empty-body
-        {"stale.dat", game + "stale.dat", test::digestOf("old content")},  // 11: mismatch
-        {"gone.dat", gone, fine},                                         // 12: transport
+        {"ok.dat", game + "ok.dat", fine},                                           // 0: sound
+        {"../escape.dat", game + "ok.dat", fine},                                    // 1: path
+        {"upper.dat", game + "upper.dat", upper},                                    // 2: digest
+        {"nodigest.dat", game + "nodigest.dat", ""},                                 // 3: digest
+        {"short.dat", game + "ok.dat", "abc123"},                                    // 4: digest
+        {"relative.dat", "relative.dat", fine},                                      // 5: url
+        {"./ok.dat", game + "ok.dat", fine},                                         // 6: duplicate
+        {"OK.dat", game + "ok.dat", fine},                                           // 7: case-clash
+        {"data/aux.dat", game + "ok.dat", fine},                                     // 8: path
+        {"missing.dat", game + "missing.dat", fine},                                 // 9: status
+        {"empty.dat", game + "empty.dat", test::digestOf("")},                       // 10: empty-body
+        {"stale.dat", game + "stale.dat", test::digestOf("old content")},            // 11: mismatch
+        {"gone.dat", gone, fine},                                                    // 12: transport
         {"data/big.bin", nginx->base() + "/old/data/big.bin", test::digestOf(big)},  // 13: sound, redirected
     };
     nlohmann::json files = nlohmann::json::array();
-    for (const auto& [path, url, digest] : entries) files.push_back({{"name", path}, {"path", path}, {"url", url}, {"sha256", digest}});
+    for (const auto& [path, url, digest] : entries)
+      files.push_back({{"name", path}, {"path", path}, {"url", url}, {"sha256", digest}});
     work.write("game/filelist.json", nlohmann::json{{"files", files}}.dump());
     base = nginx->base() + "/game";
   }
@@ -177,26 +182,29 @@ TEST_F(BrokenSite, EveryProblemIsListedInTheLaunchersWords) {
   const ToolRun run = runSitecheck({"--jobs", "2", base});
   EXPECT_EQ(run.status, 1) << run.output;
   const auto lines = linesOf(run.output);
-  const auto has = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  const auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
   const auto starting = [&lines](const std::string& start) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
   };
-  for (const std::string& line : {"site      " + base, std::string("entries   14"), std::string("problems  12"),
-                                  std::string("  manifest    0"), std::string("  path        2"),
-                                  std::string("  digest      3"), std::string("  url         1"),
-                                  std::string("  duplicate   1"), std::string("  case-clash  1"),
-                                  std::string("  status      1"), std::string("  empty-body  1"),
-                                  std::string("  mismatch    1"), std::string("  transport   1"),
-                                  std::string("The site has 12 problems.")}) {
+  for (const std::string& line :
+       {"site      " + base, std::string("entries   14"), std::string("problems  12"), std::string("  manifest    0"),
+        std::string("  path        2"), std::string("  digest      3"), std::string("  url         1"),
+        std::string("  duplicate   1"), std::string("  case-clash  1"), std::string("  status      1"),
+        std::string("  empty-body  1"), std::string("  mismatch    1"), std::string("  transport   1"),
+        std::string("The site has 12 problems.")}) {
     EXPECT_TRUE(has(line)) << line << "\n" << run.output;
   }
   EXPECT_TRUE(has("#9 missing.dat: status: indirme hatası (missing.dat): sunucu hatası: 404 Not Found")) << run.output;
   EXPECT_TRUE(has("#10 empty.dat: empty-body: indirme hatası (empty.dat): dosya indirilemedi (0 byte yazıldı)"));
-  EXPECT_TRUE(has("#11 stale.dat: mismatch: indirme hatası (stale.dat): indirilen dosyanın SHA-256 değeri "
-                  "listedekiyle uyuşmuyor: stale.dat (the server sends " +
-                  test::digestOf("new content") + ")"));
-  EXPECT_TRUE(has("#8 data/aux.dat: path: indirme hatası (data/aux.dat): dosya yolu reddedildi: data/aux.dat "
-                  "(\"aux.dat\" is a name Windows cannot hold: a device name)"));
+  EXPECT_TRUE(
+      has("#11 stale.dat: mismatch: indirme hatası (stale.dat): indirilen dosyanın SHA-256 değeri "
+          "listedekiyle uyuşmuyor: stale.dat (the server sends " +
+          test::digestOf("new content") + ")"));
+  EXPECT_TRUE(
+      has("#8 data/aux.dat: path: indirme hatası (data/aux.dat): dosya yolu reddedildi: data/aux.dat "
+          "(\"aux.dat\" is a name Windows cannot hold: a device name)"));
   EXPECT_EQ(starting("#12 gone.dat: transport: indirme hatası (gone.dat): indirme hatası: "), 1) << run.output;
   EXPECT_EQ(starting("#0 "), 0);   // sound
   EXPECT_EQ(starting("#13 "), 0);  // sound, through a redirect
@@ -222,11 +230,19 @@ TEST_F(BrokenSite, JsonReportForAPipeline) {
   EXPECT_EQ(report["site"], base);
   EXPECT_EQ(report["entries"], 14);
   EXPECT_EQ(report["sound"], false);
-  EXPECT_EQ(report["problems_by_kind"],
-            (nlohmann::json{{"manifest", 0}, {"path", 2}, {"digest", 3}, {"url", 1}, {"duplicate", 1}, {"case-clash", 1},
-                            {"status", 1}, {"empty-body", 1}, {"mismatch", 1}, {"transport", 1}}));
+  EXPECT_EQ(report["problems_by_kind"], (nlohmann::json{{"manifest", 0},
+                                                        {"path", 2},
+                                                        {"digest", 3},
+                                                        {"url", 1},
+                                                        {"duplicate", 1},
+                                                        {"case-clash", 1},
+                                                        {"status", 1},
+                                                        {"empty-body", 1},
+                                                        {"mismatch", 1},
+                                                        {"transport", 1}}));
   std::vector<std::string> found;
-  for (const auto& p : report["problems"]) found.push_back(std::to_string(p["entry"].get<int>()) + " " + p["kind"].get<std::string>());
+  for (const auto& p : report["problems"])
+    found.push_back(std::to_string(p["entry"].get<int>()) + " " + p["kind"].get<std::string>());
   EXPECT_EQ(found, (std::vector<std::string>{"1 path", "2 digest", "3 digest", "4 digest", "5 url", "6 duplicate",
                                              "7 case-clash", "8 path", "9 status", "10 empty-body", "11 mismatch",
                                              "12 transport"}));
@@ -256,9 +272,13 @@ TEST(SiteCheckTool, ACleanSiteOnTheDevServerPasses) {
 }
 
 TEST(SiteCheckTool, RefusesWhatItCannotRun) {
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {}, {"--jobs", "0", "http://127.0.0.1:1"}, {"--jobs", "x", "http://127.0.0.1:1"}, {"--jobs"},
-           {"http://127.0.0.1:1", "http://127.0.0.1:2"}, {"--quiet", "http://127.0.0.1:1"}}) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{},
+                                             {"--jobs", "0", "http://127.0.0.1:1"},
+                                             {"--jobs", "x", "http://127.0.0.1:1"},
+                                             {"--jobs"},
+                                             {"http://127.0.0.1:1", "http://127.0.0.1:2"},
+                                             {"--quiet", "http://127.0.0.1:1"}}) {
     EXPECT_EQ(runSitecheck(arguments).status, 2) << testing::PrintToString(arguments);
   }
 }

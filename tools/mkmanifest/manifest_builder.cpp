@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
-#include <nlohmann/json.hpp>
 
 #include "core/ascii.h"
 #include "core/native_path.h"
@@ -82,21 +82,26 @@ std::vector<std::string> hashAll(const ManifestOptions& options, const std::vect
     const std::size_t i = next++;
     if (i >= files.size()) return false;
     const std::string& relative = files[i];
-    digests[i] = computeFileHash(genericUtf8Path(options.folder / fs::path(std::u8string(relative.begin(), relative.end()))));
+    digests[i] =
+        computeFileHash(genericUtf8Path(options.folder / fs::path(std::u8string(relative.begin(), relative.end()))));
     ++done;
     return true;
   };
   std::vector<std::jthread> readers;
   for (unsigned r = 1; r < std::max(1u, std::thread::hardware_concurrency()); ++r) {
     try {
-      readers.emplace_back([&] { while (hashNext()) {} });
+      readers.emplace_back([&] {
+        while (hashNext()) {
+        }
+      });
     } catch (const std::system_error&) {
       break;  // no thread to spare: fewer readers
     }
   }
   std::size_t reported = 0;
   while (hashNext()) {
-    if (const std::size_t now = done; options.progress && now / 1000 > reported / 1000) options.progress(reported = now, files.size());
+    if (const std::size_t now = done; options.progress && now / 1000 > reported / 1000)
+      options.progress(reported = now, files.size());
   }
   readers.clear();  // joins them
   if (options.progress && reported != files.size()) options.progress(files.size(), files.size());

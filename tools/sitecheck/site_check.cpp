@@ -35,13 +35,15 @@ std::optional<SiteProblem> digestProblem(const FileEntry& entry, std::size_t ind
   const std::string& digest = entry.SHA256;
   std::string why;
   if (digest.empty()) {
-    why = "no digest: the file is never verified (a player without it counts as up to date and never gets it; "
-          "one with it downloads it again on every sync)";
+    why =
+        "no digest: the file is never verified (a player without it counts as up to date and never gets it; "
+        "one with it downloads it again on every sync)";
   } else if (!isSha256Text(digest)) {
     why = "not 64 hex digits: every sync downloads the file and stops with \"" + digestMismatch(entry) + "\"";
   } else if (digest != lowerAscii(digest)) {
-    why = "upper-case hex: the launcher compares a local file's digest exactly, so every player downloads the file "
-          "on every sync";
+    why =
+        "upper-case hex: the launcher compares a local file's digest exactly, so every player downloads the file "
+        "on every sync";
   } else {
     return std::nullopt;
   }
@@ -134,8 +136,9 @@ class BodySink final : public ResponseSink {
 
 SiteProblem manifestProblem(std::string message) { return {ProblemKind::manifest, 0, {}, std::move(message)}; }
 
+// An entry has at most one problem of each kind, so the order is total.
 void sortProblems(std::vector<SiteProblem>& problems) {
-  std::stable_sort(problems.begin(), problems.end(), [](const SiteProblem& a, const SiteProblem& b) {
+  std::sort(problems.begin(), problems.end(), [](const SiteProblem& a, const SiteProblem& b) {
     return a.entry != b.entry ? a.entry < b.entry : a.kind < b.kind;
   });
 }
@@ -172,7 +175,9 @@ std::vector<SiteProblem> entryProblems(const FileList& list) {
     };
 
     const auto path = checkGamePath(entry.Path);
-    if (!path) add(ProblemKind::path, syncStops(entry, path.error().message) + " (" + gamePathRefusal(entry.Path) + ")");
+    if (!path) {
+      add(ProblemKind::path, syncStops(entry, path.error().message) + " (" + gamePathRefusal(entry.Path) + ")");
+    }
     if (auto digest = digestProblem(entry, i)) problems.push_back(std::move(*digest));
     if (!isAbsoluteHttpURL(entry.URL)) {
       add(ProblemKind::url, "\"" + entry.URL + "\" is not an absolute http or https address, which the launcher does " +

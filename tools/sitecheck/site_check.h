@@ -54,14 +54,14 @@ struct SiteCheckProgress {
 };
 
 struct SiteCheckOptions {
-  std::string baseURL;  // the manifest is BASE_URL/filelist.json, as the launcher asks for it
-  unsigned jobs = 4;    // files fetched at once, each job over a connection of its own
+  std::string baseURL;     // the manifest is BASE_URL/filelist.json, as the launcher asks for it
+  unsigned jobs = 4;       // files fetched at once, each job over a connection of its own
   HttpClientOptions http;  // the launcher's defaults unless a test needs its own trust file
 };
 
 struct SiteReport {
   std::size_t entries = 0;
-  std::uint64_t bytes = 0;  // of every file fetched whole
+  std::uint64_t bytes = 0;            // of every file fetched whole
   std::vector<SiteProblem> problems;  // by entry, then kind
 
   bool sound() const { return problems.empty(); }

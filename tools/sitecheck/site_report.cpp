@@ -48,9 +48,9 @@ std::string textReport(const SiteReport& report, std::string_view baseURL) {
     }
     text.append(": ").append(problemKindName(problem.kind)).append(": ").append(problem.message).append("\n");
   }
-  text += report.sound() ? "\nThe site is sound: every player's sync would succeed.\n"
-                         : line("\nThe site has %zu problem%s.\n", report.problems.size(),
-                                report.problems.size() == 1 ? "" : "s");
+  text += report.sound()
+              ? "\nThe site is sound: every player's sync would succeed.\n"
+              : line("\nThe site has %zu problem%s.\n", report.problems.size(), report.problems.size() == 1 ? "" : "s");
   return text;
 }
 
@@ -66,12 +66,8 @@ std::string jsonReport(const SiteReport& report, std::string_view baseURL) {
                         {"kind", problemKindName(problem.kind)},
                         {"message", problem.message}});
   }
-  const nlohmann::ordered_json json{{"site", baseURL},
-                                    {"entries", report.entries},
-                                    {"bytes", report.bytes},
-                                    {"sound", report.sound()},
-                                    {"problems_by_kind", byKind},
-                                    {"problems", problems}};
+  const nlohmann::ordered_json json{{"site", baseURL},         {"entries", report.entries},  {"bytes", report.bytes},
+                                    {"sound", report.sound()}, {"problems_by_kind", byKind}, {"problems", problems}};
   return json.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
