@@ -1,7 +1,5 @@
 #include "net/http_client.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -9,15 +7,19 @@
 #include <optional>
 
 #include "core/ascii.h"
-#include "core/environment.h"
 #include "core/inheritance.h"
 #include "net/broken_pipe.h"
+#include "net/curl_library.h"
 #include "net/tls_library.h"
 
 namespace zentaria {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libcurl's functions, once a client has found the library loaded (every request checks that
+// first, through its set-up).
+const CurlLibrary& lib() { return *curlLibrary(); }
 
 constexpr int maxRequestsPerChain = 10;
 constexpr long bufferSize = 32 * 1024;
@@ -74,22 +76,22 @@ struct Target {
 
 class Url {
  public:
-  Url() : handle_(curl_url()) {}
-  ~Url() { curl_url_cleanup(handle_); }
+  Url() : handle_(lib().url()) {}
+  ~Url() { lib().urlCleanup(handle_); }
   Url(const Url&) = delete;
   Url& operator=(const Url&) = delete;
 
   // Any scheme is taken apart, also one this libcurl was built without, so that the client's own
   // rule (http and https only) decides, in the same words wherever it runs.
   bool set(const std::string& text) {
-    return curl_url_set(handle_, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    return lib().urlSet(handle_, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
   }
 
   std::string get(CURLUPart part, unsigned flags = 0) const {
     char* text = nullptr;
-    if (curl_url_get(handle_, part, &text, flags) != CURLUE_OK) return {};
+    if (lib().urlGet(handle_, part, &text, flags) != CURLUE_OK) return {};
     std::string result(text);
-    curl_free(text);
+    lib().free(text);
     return result;
   }
 
@@ -119,11 +121,11 @@ class Url {
 // built without) fails, so that no rule of the client is silently dropped.
 template <class Value>
 [[nodiscard]] Status setOption(CURL* curl, CURLoption option, Value value) {
-  const CURLcode code = curl_easy_setopt(curl, option, value);
+  const CURLcode code = lib().easySetopt(curl, option, value);
   if (code == CURLE_OK) return {};
-  const curl_easyoption* known = curl_easy_option_by_id(option);
+  const curl_easyoption* known = lib().easyOptionById(option);
   const std::string name = known != nullptr ? std::string("CURLOPT_") + known->name : std::to_string(option);
-  return fail("libcurl refused " + name + ": " + curl_easy_strerror(code));
+  return fail("libcurl refused " + name + ": " + lib().easyStrerror(code));
 }
 
 // The options a handle is set up with, of which the first refused one is kept.
@@ -150,13 +152,6 @@ void initialiseHttp() {
   static std::once_flag once;
   std::call_once(once, [] {
     initialiseTlsLibrary();
-    {
-      // libcurl opens the file that SSLKEYLOGFILE names as it starts and writes every TLS
-      // session's secrets to it. The variable is hidden from it while it starts, and put back
-      // for the programs the launcher starts.
-      const ScopedEnvironmentVariable hidden("SSLKEYLOGFILE", std::nullopt);
-      curl_global_init(CURL_GLOBAL_DEFAULT);
-    }
     // A peer that closes while a request is written must fail that request, not end the process.
     ignoreBrokenPipeSignal();
   });
@@ -310,9 +305,9 @@ struct HttpClient::State {
     long connections = 0;
     long tunnelStatus = 0;
     curl_off_t handshakeDone = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connections) != CURLE_OK ||
-        curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) != CURLE_OK ||
-        curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeDone) != CURLE_OK) {
+    if (lib().easyGetinfo(curl, CURLINFO_NUM_CONNECTS, &connections) != CURLE_OK ||
+        lib().easyGetinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) != CURLE_OK ||
+        lib().easyGetinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeDone) != CURLE_OK) {
       infoError = Error{"libcurl cannot report the state of the TLS handshake"};
       return false;
     }
@@ -336,12 +331,16 @@ HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies) : st
   State& t = *state_;
   t.options = std::move(options);
   t.proxies = std::move(proxies);
-  t.curl = curl_easy_init();
+  if (const auto& library = curlLibrary(); !library) {
+    t.setUp = std::unexpected(library.error());
+    return;
+  }
+  t.curl = lib().easyInit();
   if (t.curl == nullptr) {
     t.setUp = fail("cannot start an HTTP transfer");
     return;
   }
-  for (const std::string& entry : t.options.resolve) t.resolve = curl_slist_append(t.resolve, entry.c_str());
+  for (const std::string& entry : t.options.resolve) t.resolve = lib().slistAppend(t.resolve, entry.c_str());
   OptionSetter setter(t.curl);
   setter.set(CURLOPT_NOSIGNAL, 1L)
       .set(CURLOPT_ERRORBUFFER, t.errorText)
@@ -376,8 +375,9 @@ HttpClient::HttpClient(HttpClientOptions options, ProxyEnvironment proxies) : st
 }
 
 HttpClient::~HttpClient() {
-  curl_easy_cleanup(state_->curl);
-  curl_slist_free_all(state_->resolve);
+  if (state_->curl == nullptr) return;  // no library, or no handle: nothing of libcurl's to free
+  lib().easyCleanup(state_->curl);
+  lib().slistFreeAll(state_->resolve);
 }
 
 void HttpClient::cancel() { state_->cancelled.store(true, std::memory_order_relaxed); }
@@ -397,7 +397,7 @@ Status HttpClient::get(const std::string& url, ResponseSink& sink) {
         !set) {
       return set;
     }
-    const CURLcode code = curl_easy_perform(t.curl);
+    const CURLcode code = lib().easyPerform(t.curl);
 
     if (t.thrownText[0] != '\0') return fail(t.thrownText);
     if (t.sinkError) return std::unexpected(std::move(*t.sinkError));
@@ -407,7 +407,7 @@ Status HttpClient::get(const std::string& url, ResponseSink& sink) {
     if (t.handshakeTimedOut) {
       return fail("TLS handshake timed out after " + std::to_string(t.options.tlsHandshakeTimeout.count()) + " ms");
     }
-    if (code != CURLE_OK) return fail(t.errorText[0] != '\0' ? t.errorText : curl_easy_strerror(code));
+    if (code != CURLE_OK) return fail(t.errorText[0] != '\0' ? t.errorText : lib().easyStrerror(code));
     if (!t.redirecting) {
       if (!t.begun && !t.begin()) return std::unexpected(t.sinkError.value_or(Error{"transfer failed"}));
       return {};

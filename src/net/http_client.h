@@ -11,11 +11,12 @@
 
 namespace zentaria {
 
-// Starts libcurl and its TLS library for the process (see initialiseTlsLibrary): of their environment
-// variables only the proxy variables, through ProxyEnvironment, change what the client does;
-// SSLKEYLOGFILE, for one, is hidden from libcurl as it starts. The first HttpClient calls it;
-// a program calls it itself before it starts other threads, since it changes the environment
-// for a moment. Runs once.
+// Starts the TLS library that libcurl runs on for the process (see initialiseTlsLibrary): of their
+// environment variables only the proxy variables, through ProxyEnvironment, change what the client
+// does; SSLKEYLOGFILE, for one, is withheld from the process (its children still get it). libcurl
+// itself is started by the first client (see curlLibrary). The first HttpClient calls this; a
+// program calls it itself before it starts other threads, since it changes the environment. Runs
+// once.
 void initialiseHttp();
 
 // The status of the final response of a request.

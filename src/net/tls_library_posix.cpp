@@ -1,9 +1,16 @@
+#include "core/withheld_environment.h"
 #include "net/openssl_init.h"
 #include "net/tls_library.h"
 
 namespace zentaria {
 
-void initialiseTlsLibrary() { initialiseOpenSsl(); }
+void initialiseTlsLibrary() {
+  initialiseOpenSsl();
+  // libcurl on OpenSSL opens the file that SSLKEYLOGFILE names as it starts, whenever that is,
+  // and writes every TLS session's secrets to it. The launcher never honours it; the programs it
+  // starts still get it.
+  withholdEnvironmentVariable("SSLKEYLOGFILE");
+}
 
 const std::string& rootsToCheckAgainst() {
   static const std::string none;

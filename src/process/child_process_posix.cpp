@@ -11,10 +11,9 @@
 #include <utility>
 
 #include "core/system_message.h"
+#include "core/withheld_environment.h"
 #include "process/child_process.h"
 #include "process/executable_lookup.h"
-
-extern char** environ;
 
 namespace zentaria {
 
@@ -74,8 +73,15 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // The launcher's environment, with what it withholds from its own libraries put back.
+  std::vector<std::string> environment = environmentForChildren();
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
   auto handles = std::make_unique<Handles>();
-  const int error = ::posix_spawn(&handles->pid, path->c_str(), &actions, &attributes, argv.data(), environ);
+  const int error = ::posix_spawn(&handles->pid, path->c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (options.captureOutput) {

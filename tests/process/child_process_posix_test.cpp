@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/environment.h"
+#include "core/withheld_environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
 #include "support/loopback.h"
@@ -20,6 +22,24 @@ TEST(ChildProcessPosix, ReportsExitStatusAndSignals) {
   const auto failing = runAndCapture("/bin/sh", {"-c", "echo partial; exit 2"});
   ASSERT_FALSE(failing.has_value());
   EXPECT_EQ(failing.error().message, "/bin/sh: exit status 2");
+}
+
+// A variable withheld from the launcher's own libraries (as SSLKEYLOGFILE is) is gone from its
+// environment but still in that of the programs it starts, with the rest of it.
+TEST(ChildProcessPosix, ProgramsGetTheWithheldVariablesBack) {
+  setEnvironmentVariable("ZENTARIA_TEST_WITHHELD", "keys.log");
+  setEnvironmentVariable("ZENTARIA_TEST_KEPT", "kept");
+  withholdEnvironmentVariable("ZENTARIA_TEST_WITHHELD");
+  EXPECT_EQ(environmentVariable("ZENTARIA_TEST_WITHHELD"), std::nullopt);
+  EXPECT_EQ(runAndCapture("/bin/sh", {"-c", "printf '%s %s' \"$ZENTARIA_TEST_WITHHELD\" \"$ZENTARIA_TEST_KEPT\""})
+                .value_or("cannot run"),
+            "keys.log kept");
+
+  // Set again since, the value the process has now is the one the programs get, once.
+  setEnvironmentVariable("ZENTARIA_TEST_WITHHELD", "now.log");
+  EXPECT_EQ(runAndCapture("/bin/sh", {"-c", "env | grep -c '^ZENTARIA_TEST_WITHHELD=now.log$'"}).value_or(""), "1\n");
+  unsetEnvironmentVariable("ZENTARIA_TEST_WITHHELD");
+  unsetEnvironmentVariable("ZENTARIA_TEST_KEPT");
 }
 
 // A connection and a file that the launcher (or a library in it) holds open without the
