@@ -11,7 +11,7 @@
 
 // The arguments are declared only because Qt's Windows entry point calls main with them.
 int main(int, char**) {
-  // Before any thread starts: this set-up changes the environment for a moment.
+  // Before any thread starts: this set-up changes the environment (see initialiseHttp).
   zentaria::initialiseHttp();
 
   // The toolkit sees the program's name only, never the command line.
