@@ -49,7 +49,7 @@ std::vector<SiteProblem> entryProblems(const FileList& list);
 struct SiteCheckProgress {
   std::atomic<std::size_t> entries{0};  // listed entries
   std::atomic<std::size_t> done{0};     // entries fetched (or found unfetchable)
-  std::atomic<std::uint64_t> bytes{0};  // body bytes received, decoded
+  std::atomic<std::uint64_t> bytes{0};  // bytes of files received (200 answers), decoded
   std::atomic<std::size_t> problems{0};
 };
 
@@ -61,7 +61,7 @@ struct SiteCheckOptions {
 
 struct SiteReport {
   std::size_t entries = 0;
-  std::uint64_t bytes = 0;            // of every file fetched whole
+  std::uint64_t bytes = 0;            // bytes of files received (200 answers), decoded
   std::vector<SiteProblem> problems;  // by entry, then kind
 
   bool sound() const { return problems.empty(); }
