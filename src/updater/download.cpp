@@ -7,6 +7,7 @@
 #include "core/native_path.h"
 #include "core/system_message.h"
 #include "updater/hashing_file_writer.h"
+#include "updater/sync_messages.h"
 
 namespace zentaria {
 namespace {
@@ -19,7 +20,7 @@ class DownloadSink final : public ResponseSink {
 
   Status begin(const ResponseHead& head) override {
     begun_ = true;
-    if (head.status != 200) return ownFailure("sunucu hatası: " + head.statusText);
+    if (head.status != 200) return ownFailure(sync_messages::serverFailed(head.statusText));
 
     const std::filesystem::path parent = nativePath(path_).parent_path();
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
@@ -32,7 +33,8 @@ class DownloadSink final : public ResponseSink {
   }
 
   Status write(std::string_view bytes) override {
-    if (Status written = file_->write(bytes); !written) return ownFailure("yazma hatası: " + written.error().message);
+    if (Status written = file_->write(bytes); !written)
+      return ownFailure(sync_messages::transferFailed(true, written.error().message));
     return {};
   }
 
@@ -40,11 +42,11 @@ class DownloadSink final : public ResponseSink {
   [[nodiscard]] Result<std::string> finish(Status transfer) {
     if (!transfer) {
       if (failedHere_) return std::unexpected(std::move(transfer.error()));
-      return fail((begun_ ? "yazma hatası: " : "indirme hatası: ") + transfer.error().message);
+      return fail(sync_messages::transferFailed(begun_, transfer.error().message));
     }
     auto digest = file_->finish();
-    if (!digest) return fail("yazma hatası: " + digest.error().message);
-    if (file_->size() == 0) return fail("dosya indirilemedi (0 byte yazıldı)");
+    if (!digest) return fail(sync_messages::transferFailed(true, digest.error().message));
+    if (file_->size() == 0) return fail(std::string(sync_messages::nothingWritten));
     return digest;
   }
 

@@ -15,6 +15,7 @@
 #include "updater/folder_lock.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
+#include "updater/sync_messages.h"
 
 namespace zentaria {
 namespace {
@@ -47,7 +48,7 @@ class ManifestSink final : public ResponseSink {
   ManifestSink sink(limits);
   if (Status fetched = client.get(*url, sink); !fetched) {
     if (sink.decoderFailed) return std::unexpected(fetched.error());
-    return fail((sink.begun ? "filelist JSON hatası: " : "filelist alınamadı: ") + fetched.error().message);
+    return fail(sync_messages::manifestFailed(sink.begun, fetched.error().message));
   }
   return sink.decoder.finish();
 }
@@ -82,7 +83,7 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   for (std::size_t i = 0; i < n; ++i) {
     const FileEntryView entry = (*list)[i];
     const std::string name(entry.Name);
-    const auto failed = [&name](const std::string& cause) { return fail("indirme hatası (" + name + "): " + cause); };
+    const auto failed = [&name](const std::string& cause) { return fail(sync_messages::entryFailed(name, cause)); };
     report(i);
     statusLabel.setText("Kontrol ediliyor: " + name);
     const auto path = checkGamePath(entry.Path);
@@ -100,7 +101,7 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     if (!entry.SHA256.empty() && !equalsIgnoringAsciiCase(*digest, entry.SHA256)) {
       std::error_code ignored;
       std::filesystem::remove(nativePath(*path), ignored);
-      return failed("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: " + std::string(entry.Path));
+      return failed(sync_messages::digestMismatch(entry.Path));
     }
     report(i + 1);
   }

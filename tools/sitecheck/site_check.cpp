@@ -11,17 +11,18 @@
 #include "updater/game_path.h"
 #include "updater/manifest.h"
 #include "updater/sha256.h"
+#include "updater/sync_messages.h"
 
 namespace zentaria {
 namespace {
 
 // The launcher's words for a sync that stops at an entry.
 std::string syncStops(const FileEntry& entry, const std::string& cause) {
-  return "indirme hatası (" + entry.Name + "): " + cause;
+  return sync_messages::entryFailed(entry.Name, cause);
 }
 
 std::string digestMismatch(const FileEntry& entry) {
-  return syncStops(entry, "indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: " + entry.Path);
+  return syncStops(entry, sync_messages::digestMismatch(entry.Path));
 }
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f'); }
@@ -97,13 +98,15 @@ Fetched fetchEntry(HttpClient& client, const FileEntry& entry, std::size_t index
     return Fetched{SiteProblem{kind, index, entry.Path, std::move(message)}, sink.size()};
   };
   if (sink.begun() && sink.head().status != 200) {
-    return problem(ProblemKind::status, syncStops(entry, "sunucu hatası: " + sink.head().statusText));
+    return problem(ProblemKind::status, syncStops(entry, sync_messages::serverFailed(sink.head().statusText)));
   }
   if (!got) {
     return problem(ProblemKind::transport,
-                   syncStops(entry, (sink.begun() ? "yazma hatası: " : "indirme hatası: ") + got.error().message));
+                   syncStops(entry, sync_messages::transferFailed(sink.begun(), got.error().message)));
   }
-  if (sink.size() == 0) return problem(ProblemKind::emptyBody, syncStops(entry, "dosya indirilemedi (0 byte yazıldı)"));
+  if (sink.size() == 0) {
+    return problem(ProblemKind::emptyBody, syncStops(entry, std::string(sync_messages::nothingWritten)));
+  }
   const std::string served = sink.digest();
   // A digest that is no SHA-256 text is reported as such; an upper-case one passes the
   // launcher's check after a download, which ignores letter case.
@@ -203,8 +206,7 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
     BodySink sink;
     const std::string url = options.baseURL + "/filelist.json";
     if (const Status got = client.get(url, sink); !got) {
-      report.problems.push_back(
-          manifestProblem((sink.begun ? "filelist JSON hatası: " : "filelist alınamadı: ") + got.error().message));
+      report.problems.push_back(manifestProblem(sync_messages::manifestFailed(sink.begun, got.error().message)));
       return report;
     }
     if (sink.head.status != 200) {

@@ -1,0 +1,34 @@
+#include "updater/sync_messages.h"
+
+namespace zentaria::sync_messages {
+namespace {
+
+std::string joined(std::string_view prefix, std::string_view cause) {
+  std::string text(prefix);
+  text.append(cause);
+  return text;
+}
+
+}  // namespace
+
+std::string manifestFailed(bool answerBegun, std::string_view cause) {
+  return joined(answerBegun ? "filelist JSON hatası: " : "filelist alınamadı: ", cause);
+}
+
+std::string entryFailed(std::string_view name, std::string_view cause) {
+  std::string text = "indirme hatası (";
+  text.append(name).append("): ").append(cause);
+  return text;
+}
+
+std::string serverFailed(std::string_view statusText) { return joined("sunucu hatası: ", statusText); }
+
+std::string transferFailed(bool answerBegun, std::string_view cause) {
+  return joined(answerBegun ? "yazma hatası: " : "indirme hatası: ", cause);
+}
+
+std::string digestMismatch(std::string_view path) {
+  return joined("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: ", path);
+}
+
+}  // namespace zentaria::sync_messages

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The sync's failure texts, built in one place: the sync and its downloads word their failures
+// with them, and the publisher's site check words what a sync would meet the same way.
+namespace zentaria::sync_messages {
+
+// The manifest could not be had: "filelist alınamadı: " before its answer began (no response),
+// "filelist JSON hatası: " after (its body broke off).
+std::string manifestFailed(bool answerBegun, std::string_view cause);
+
+// A sync stopped at an entry: "indirme hatası (NAME): CAUSE".
+std::string entryFailed(std::string_view name, std::string_view cause);
+
+// A download's causes.
+std::string serverFailed(std::string_view statusText);  // "sunucu hatası: 404 Not Found"
+// The transfer failed: "indirme hatası: " before the answer began, "yazma hatası: " after.
+std::string transferFailed(bool answerBegun, std::string_view cause);
+inline constexpr std::string_view nothingWritten = "dosya indirilemedi (0 byte yazıldı)";
+
+// The file written does not have the listed digest.
+std::string digestMismatch(std::string_view path);
+
+}  // namespace zentaria::sync_messages
