@@ -229,10 +229,6 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
   if (progress != nullptr) progress->entries = report.entries;
 
   std::vector<SiteProblem> found = entryProblems(list);
-  std::vector<bool> fetchable(list.Files.size(), true);
-  for (const SiteProblem& problem : found) {
-    if (problem.kind == ProblemKind::url) fetchable[problem.entry] = false;
-  }
   if (progress != nullptr) progress->problems = found.size() + report.problems.size();
 
   // Each job takes the next entry to fetch, over its own connection; each result has its own slot.
@@ -241,7 +237,8 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
   const auto job = [&] {
     HttpClient client(options.http);
     for (std::size_t i; (i = next++) < list.Files.size();) {
-      if (fetchable[i]) fetched[i] = fetchEntry(client, list.Files[i], i, progress);
+      // An address the launcher cannot fetch is reported as such, not fetched.
+      if (isAbsoluteHttpURL(list.Files[i].URL)) fetched[i] = fetchEntry(client, list.Files[i], i, progress);
       if (progress != nullptr) {
         if (fetched[i].problem) ++progress->problems;
         ++progress->done;
