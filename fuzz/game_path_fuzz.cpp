@@ -1,8 +1,9 @@
 // The path rule against a model of its own: std::filesystem's lexical normalisation under a
-// made-up root says whether a path stays inside the game folder and where it lands, and a
-// regular expression per segment says whether Windows can hold the name. Every accepted path
-// must stay inside, have only such names, and come back as its lexically normal form; every
-// refused one must break one of these.
+// made-up root says whether a path stays inside the game folder and where it lands, a regular
+// expression per segment says whether Windows can hold the name, and two more whether it lands on
+// the settings file. Every accepted path must stay inside, have only such names, not land on the
+// settings file, and come back as its lexically normal form; every refused one must break one of
+// these.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,14 @@ bool windowsCanHold(const std::string& name) {
                                  std::regex::icase | std::regex::optimize);
   static const std::regex reserved(R"([\x00-\x1F:<>"|?*]|[. ]$)", std::regex::optimize);
   return !std::regex_match(name, device) && !std::regex_search(name, reserved);
+}
+
+// Whether `normal` is the settings file, or a Windows short name that may stand for it.
+bool namesSettingsFile(const std::string& normal) {
+  static const std::regex settings(R"(launcher\.ini)", std::regex::icase | std::regex::optimize);
+  static const std::regex shortName(R"(([^/]+~[0-9]+)\.ini)", std::regex::icase | std::regex::optimize);
+  std::smatch parts;
+  return std::regex_match(normal, settings) || (std::regex_match(normal, parts, shortName) && parts[1].length() <= 8);
 }
 
 }  // namespace
@@ -47,10 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path root("/made-up/ga|me");
   const std::string inside = (root / slashed).lexically_normal().generic_string();
   const bool staysInside = inside == root.generic_string() || inside.starts_with(root.generic_string() + "/");
-  if (accepted.has_value() != (names && staysInside)) std::abort();
-  if (accepted.has_value()) {
-    const std::string normal = fs::path(slashed).lexically_normal().generic_string();
-    if (*accepted != (normal.empty() ? "." : normal)) std::abort();
-  }
+  const std::string normal = fs::path(slashed).lexically_normal().generic_string();
+  if (accepted.has_value() != (names && staysInside && !namesSettingsFile(normal))) std::abort();
+  if (accepted.has_value() && *accepted != (normal.empty() ? "." : normal)) std::abort();
   return 0;
 }

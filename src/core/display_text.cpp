@@ -1,5 +1,7 @@
 #include "core/display_text.h"
 
+#include <algorithm>
+
 namespace zentaria {
 namespace {
 
@@ -46,28 +48,70 @@ Decoded decode(std::string_view text) {
   return {length, codePoint, 0};
 }
 
-bool hidden(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+bool hidden(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||  // controls, line breaks
+         c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);  // bidirectional marks and controls
+}
+
+constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+
+// Calls `letter` with each letter of `text` as shown: itself, or U+FFFD for a hidden letter or an
+// ill-formed part.
+template <class Letter>
+void forEachShownLetter(std::string_view text, Letter letter) {
+  while (!text.empty()) {
+    const Decoded next = decode(text);
+    letter(next.length == 0 || hidden(next.codePoint) ? replacement : text.substr(0, next.length));
+    text.remove_prefix(next.length == 0 ? next.illFormed : next.length);
+  }
+}
+
+// Appends `word` (no blank in it) as shown, at most `maxWord` letters of it: a longer one keeps
+// its start, an ellipsis and its last quarter, so that what closes it (a bracket, a quote, an
+// extension) stays.
+void appendWord(std::string& shown, std::string_view word, std::size_t maxWord) {
+  std::size_t letters = 0;
+  forEachShownLetter(word, [&letters](std::string_view) { ++letters; });
+  const std::size_t tail = maxWord / 4;
+  const std::size_t head = letters <= maxWord ? letters : maxWord - 1 - tail;
+  std::size_t at = 0;
+  forEachShownLetter(word, [&](std::string_view letter) {
+    if (at < head || at >= letters - (letters <= maxWord ? 0 : tail)) shown.append(letter);
+    if (at + 1 == head && letters > maxWord) shown.append(ellipsis);
+    ++at;
+  });
+}
 
 }  // namespace
 
 std::string displayText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  while (!text.empty()) {
-    const Decoded next = decode(text);
-    if (next.length == 0) {
-      shown.append(replacement);
-      text.remove_prefix(next.illFormed);
-    } else {
-      if (hidden(next.codePoint)) {
-        shown.append(replacement);
-      } else {
-        shown.append(text.substr(0, next.length));
-      }
-      text.remove_prefix(next.length);
-    }
-  }
+  forEachShownLetter(text, [&shown](std::string_view letter) { shown.append(letter); });
   return shown;
+}
+
+std::string shownText(std::string_view text, const ShownTextLimits& limits) {
+  std::string words;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t blank = std::min(text.find(' ', start), text.size());
+    appendWord(words, text.substr(start, blank - start), limits.maxWordLetters);
+    if (blank < text.size()) words.push_back(' ');
+    start = blank + 1;
+  }
+  // Every letter is well-formed now: a letter starts at each byte that is no continuation byte.
+  const auto startsLetter = [&words](std::size_t i) { return (static_cast<unsigned char>(words[i]) & 0xC0) != 0x80; };
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!startsLetter(i) || ++letters < limits.maxLetters) continue;
+    // Letter i is the last that fits: it stays when it ends the text, else the ellipsis takes its place.
+    std::size_t next = i + 1;
+    while (next < words.size() && !startsLetter(next)) ++next;
+    if (next < words.size()) words.replace(i, std::string::npos, ellipsis);
+    break;
+  }
+  return words;
 }
 
 }  // namespace zentaria

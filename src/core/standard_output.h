@@ -9,4 +9,8 @@ namespace zentaria {
 // feed. Callers that write from several threads serialise their calls.
 void writeStandardOutput(std::string_view bytes);
 
+// Whether standard error is a terminal (a console on Windows), where a progress line may be
+// rewritten in place. Any thread.
+bool standardErrorIsTerminal();
+
 }  // namespace zentaria

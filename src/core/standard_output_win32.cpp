@@ -14,4 +14,6 @@ void writeStandardOutput(std::string_view bytes) {
   std::fflush(stdout);
 }
 
+bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 }  // namespace zentaria

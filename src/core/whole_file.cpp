@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 
 #include "core/native_path.h"
 #include "core/open_file.h"
@@ -9,7 +10,7 @@
 
 namespace zentaria {
 
-Result<std::string> readWholeFile(const std::string& path) {
+Result<std::string> readWholeFile(const std::string& path, std::size_t maxBytes) {
   // A folder is worded as Linux words reading one, on every system.
   std::error_code ignored;
   if (std::filesystem::is_directory(nativePath(path), ignored))
@@ -23,6 +24,7 @@ Result<std::string> readWholeFile(const std::string& path) {
     const auto n = file->read(buffer);
     if (!n) return std::unexpected(n.error());
     if (*n == 0) return content;
+    if (*n > maxBytes - content.size()) return fail("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
     content.append(buffer, *n);
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,10 @@ namespace zentaria {
 // directory. Safe to call from any thread, for different files.
 
 // The whole content of the file at `path`, as bytes. Fails with "open PATH: reason" or "read PATH:
-// reason", the reason as the system words it.
-[[nodiscard]] Result<std::string> readWholeFile(const std::string& path);
+// reason", the reason as the system words it, or with "read PATH: larger than MAX bytes" past
+// `maxBytes`, having read no more than that: a file the user or a server may have made huge costs
+// at most that much memory, and never ends the program.
+[[nodiscard]] Result<std::string> readWholeFile(const std::string& path, std::size_t maxBytes);
 
 // Replaces the file at `path` with `bytes` through a temporary file beside it (PATH.partial), so
 // that a reader sees the old content or the new, never a part. Fails with the temporary file's

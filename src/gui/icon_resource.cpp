@@ -14,8 +14,10 @@ std::optional<IconResource> loadIconResource() {
   for (const char* name : {"icon.png", "icon.ico"}) {
     QFile file(name);
     if (file.open(QIODevice::ReadOnly)) {
-      QByteArray bytes = file.readAll();
-      if (file.error() == QFileDevice::NoError) return IconResource{name, std::move(bytes)};
+      QByteArray bytes = file.read(maxIconFileSize + 1);
+      if (file.error() == QFileDevice::NoError && bytes.size() <= maxIconFileSize) {
+        return IconResource{name, std::move(bytes)};
+      }
     }
   }
   return std::nullopt;

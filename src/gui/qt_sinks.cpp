@@ -10,7 +10,7 @@ namespace zentaria::gui {
 void LabelSink::setText(const std::string& text) {
   // Made displayable when shown, not when written: most texts of a fast sync are never shown.
   slot_.post([label = label_, text] {
-    if (label) label->setText(QString::fromStdString(displayText(text)));
+    if (label) label->setText(QString::fromStdString(shownText(text)));
   });
 }
 

@@ -9,7 +9,8 @@
 
 namespace zentaria::gui {
 
-// A label written from any thread, as displayText shows a text (one line, whatever it quotes).
+// A label written from any thread, as shownText shows a text (one line of bounded length,
+// whatever it quotes).
 // The newest text is shown, at most once per frame (see FrameSlot); copies of a sink share its
 // slot, so one label's writers should share one sink. A label that is gone by then is left alone.
 class LabelSink final : public StatusSink {

@@ -21,7 +21,7 @@ void showStatus(const QPointer<QLabel>& label, const QString& text, const QColor
 }
 
 void runStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWidget>& window, GameGuard& guard) {
-  const auto server = readServerConfig("launcher.ini");
+  const auto server = readServerConfig(std::string(settingsFile));
   if (!server) {
     printDiagnosticLine(server.error().message);  // first, so the line is out once the status shows
     showStatus(serverStatusText, "Yapılandırma Hatası", theme::statusOrange);

@@ -62,7 +62,7 @@ void UpdaterWindow::startUpdateTask() {
     post([label, button, synced] {
       if (!synced) {
         // Files may be half written: the error stays and "Oyna" stays disabled.
-        if (label) label->setText(QString::fromStdString(displayText(synced.error().message)));
+        if (label) label->setText(QString::fromStdString(shownText(synced.error().message)));
         return;
       }
       if (label) label->setText("Güncel! Oyuna hazırsın.");

@@ -13,6 +13,14 @@ WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(text
   setSizePolicy(policy);
 }
 
+QString WrappingLabel::laidOutText() const {
+  const QString whole = text();
+  if (whole.size() <= maxLaidOut) return whole;
+  qsizetype kept = maxLaidOut - 1;
+  if (whole[kept - 1].isHighSurrogate()) --kept;  // whole letters
+  return whole.left(kept) + QChar(0x2026);
+}
+
 int WrappingLabel::layOut(QTextLayout& layout, qreal width) const {
   QTextOption option(alignment());
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -32,7 +40,7 @@ int WrappingLabel::layOut(QTextLayout& layout, qreal width) const {
 QSize WrappingLabel::sizeHint() const {
   // The text's width laid out as one line, by the same layout that draws it, rounded up, so that
   // the width given back holds it on one line.
-  QTextLayout layout(text());
+  QTextLayout layout(laidOutText());
   layOut(layout, 1e6);  // wider than any text shown
   qreal natural = 0;
   for (int i = 0; i < layout.lineCount(); ++i) natural = std::max(natural, layout.lineAt(i).naturalTextWidth());
@@ -51,7 +59,7 @@ QSize WrappingLabel::minimumSizeHint() const {
 
 int WrappingLabel::heightForWidth(int width) const {
   const QMargins margins = contentsMargins();
-  QTextLayout layout(text());
+  QTextLayout layout(laidOutText());
   const int lines = layOut(layout, std::max(1, width - margins.left() - margins.right()));
   return std::max(lines, QFontMetrics(font()).height()) + margins.top() + margins.bottom();
 }
@@ -60,7 +68,7 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(foregroundRole()));
   const QRect area = contentsRect();
-  QTextLayout layout(text());
+  QTextLayout layout(laidOutText());
   const int height = layOut(layout, area.width());
   // Vertically centred in what the layout gave, like a label's own text.
   layout.draw(&painter, QPointF(area.left(), area.top() + std::max(0, (area.height() - height) / 2)));

@@ -215,7 +215,7 @@ Result<std::string> IniDocument::value(std::string_view sectionName, std::string
 }
 
 Result<IniDocument> readIniFile(const std::string& path) {
-  auto bytes = readWholeFile(path);
+  auto bytes = readWholeFile(path, maxIniFileSize);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   return IniDocument::parse(*bytes);
 }

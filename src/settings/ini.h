@@ -55,8 +55,12 @@ class IniDocument {
   std::map<std::string, Section, std::less<>> sections_;
 };
 
+// The most a settings file may hold; a few hundred bytes is usual.
+inline constexpr std::size_t maxIniFileSize = std::size_t{1} << 20;
+
 // Reads the whole file at `path` and parses it. Fails with what went wrong: the file could not be
-// opened or read ("open launcher.ini: No such file or directory") or is malformed (as parse).
+// opened or read ("open launcher.ini: No such file or directory"), is larger than maxIniFileSize
+// ("read launcher.ini: larger than 1048576 bytes") or is malformed (as parse).
 [[nodiscard]] Result<IniDocument> readIniFile(const std::string& path);
 
 }  // namespace zentaria

@@ -34,6 +34,6 @@ Result<std::string> getServerFileListURL(const std::string& filePath) {
   return *baseURL + "/filelist.json";
 }
 
-Result<std::string> getServerFileListURL() { return getServerFileListURL("launcher.ini"); }
+Result<std::string> getServerFileListURL() { return getServerFileListURL(std::string(settingsFile)); }
 
 }  // namespace zentaria

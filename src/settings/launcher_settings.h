@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 
 namespace zentaria {
+
+// The launcher's settings file, in the working directory. The launcher reads it and never writes
+// it: nor may a sync (see checkGamePath).
+inline constexpr std::string_view settingsFile = "launcher.ini";
 
 // The login server named by launcher.ini, exactly as written there: `ip` is an IP address or a
 // host name (an IPv6 address in square brackets), `port` any signed 64-bit value (the probe
@@ -28,7 +33,7 @@ struct ServerAddress {
 // every call. Safe to call from any thread.
 [[nodiscard]] Result<std::string> getServerFileListURL(const std::string& filePath);
 
-// The same for "launcher.ini" in the working directory.
+// The same for the settings file in the working directory.
 [[nodiscard]] Result<std::string> getServerFileListURL();
 
 }  // namespace zentaria

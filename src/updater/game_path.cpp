@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ascii.h"
+#include "settings/launcher_settings.h"
 
 namespace zentaria {
 namespace {
@@ -35,6 +36,20 @@ std::string_view unportableName(std::string_view segment) {
     if (std::string_view("<>\"|?*").find(c) != std::string_view::npos) return "one of < > \" | ? *";
   }
   return {};
+}
+
+// Whether a file at `normal` (a normalised path) in the game folder may be the launcher's settings
+// file: its name in any letter case, or a Windows short (8.3) name that an INI file in the folder
+// may have, such as LAUNCH~1.INI.
+bool namesSettingsFile(std::string_view normal) {
+  if (normal.find('/') != std::string_view::npos) return false;
+  if (equalsIgnoringAsciiCase(normal, settingsFile)) return true;
+  const std::size_t dot = normal.rfind('.');
+  if (dot == std::string_view::npos || !equalsIgnoringAsciiCase(normal.substr(dot), ".ini")) return false;
+  const std::string_view base = normal.substr(0, dot);
+  const std::size_t tilde = base.rfind('~');
+  return base.size() <= 8 && tilde != std::string_view::npos && tilde > 0 && tilde + 1 < base.size() &&
+         base.find_first_not_of("0123456789", tilde + 1) == std::string_view::npos;
 }
 
 // The path normalised (see checkGamePath), or why it is refused.
@@ -75,6 +90,7 @@ CheckedPath check(std::string_view path) {
   std::string normal;
   for (const std::string_view segment : kept) normal.append(segment).push_back('/');
   if (!namesFolder) normal.pop_back();
+  if (namesSettingsFile(normal)) return {{}, "the launcher's settings file, which a sync never writes"};
   return {std::move(normal), {}};
 }
 

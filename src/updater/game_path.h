@@ -16,7 +16,11 @@ namespace zentaria {
 //    LPT0-LPT9, COM and LPT with a superscript 1, 2 or 3) in any letter case, alone or before an
 //    extension ("aux.dat"); a ':' (a drive or an alternate data stream); a trailing '.' or ' ',
 //    which Windows strips; one of < > " | ? * and a control character, NUL included (the system
-//    would take a NUL as the path's end).
+//    would take a NUL as the path's end);
+//  - the launcher's settings file (launcher.ini) in any letter case and spelling ("./LAUNCHER.ini",
+//    "data/../launcher.ini"), and a Windows short name that may stand for it ("LAUNCH~1.INI"):
+//    the settings are never written, and one hostile answer would otherwise send every later
+//    sync wherever it liked.
 // Fails with "dosya yolu reddedildi: " and the path.
 //
 // On success returns the path normalised lexically, which is where the file must be written:

@@ -29,8 +29,39 @@ TEST(DisplayText, KeepsPrintableTextAndReplacesTheRest) {
       {"too big \xF4\x90\x80\x80 \xF5", "too big " + r + r + r + r + " " + r},
       {"lead then ascii \xF0\x9F\x98x", "lead then ascii " + r + "x"},
       {"last one \xF4\x8F\xBF\xBF", "last one \xF4\x8F\xBF\xBF"},
+      // bidirectional controls would draw the words around them backwards
+      {"a\u202Eb\u202Ac\u202Bd\u202Ce\u202Df", "a" + r + "b" + r + "c" + r + "d" + r + "e" + r + "f"},
+      {"\u2066x\u2067y\u2068z\u2069", r + "x" + r + "y" + r + "z" + r},
+      {"\u200Eleft\u200Fright\u061Carabic", r + "left" + r + "right" + r + "arabic"},
+      {"kept: \u202F\u2065\u206A\u200D", "kept: \u202F\u2065\u206A\u200D"},
   };
   for (const auto& c : cases) EXPECT_EQ(displayText(c.text), c.shown) << c.text;
+}
+
+// Cut for a window: each word within its limit, then the whole, an ellipsis counting as a letter;
+// the blanks between words kept; letters counted as code points, not bytes.
+TEST(ShownText, CutsLongWordsAndLongTexts) {
+  const std::string e = "\u2026";
+  const ShownTextLimits limits{4, 12};
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"ab cd", "ab cd"},
+      {"abcd efgh", "abcd efgh"},                  // words at the limit
+      {"abcde fg", "ab" + e + "e fg"},             // a longer word keeps its start and its end
+      {"x (abcdefghij)", "x (a" + e + ")"},         // at the end of the text
+      {"çğıİöş ü", "çğ" + e + "ş ü"},              // letters, not bytes
+      {"ab cd ef ghi", "ab cd ef ghi"},            // 12 letters in all
+      {"ab cd ef ghij", "ab cd ef gh" + e},        // 13
+      {"a\nb", "a\uFFFDb"},                       // displayText's rules first
+  };
+  for (const auto& c : cases) EXPECT_EQ(shownText(c.text, limits), c.shown) << c.text;
+
+  // The default limits bound a megabyte-long word to a line or two.
+  const std::string shown = shownText("İndiriliyor: " + std::string(1 << 20, 'A'));
+  EXPECT_EQ(shown, "İndiriliyor: " + std::string(191, 'A') + e + std::string(64, 'A'));
 }
 
 }  // namespace

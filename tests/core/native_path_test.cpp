@@ -27,12 +27,12 @@ TEST(NativePath, EitherSeparatorAndNonAsciiNamesReachTheSameFile) {
 
   for (const char* path :
        {"veri/çğıİöşü/harita dosyası.pak", "veri\\çğıİöşü/harita dosyası.pak", "./veri/çğıİöşü\\harita dosyası.pak"}) {
-    const auto read = readWholeFile(path);
+    const auto read = readWholeFile(path, 1024);
     ASSERT_TRUE(read.has_value()) << path << ": " << read.error().message;
     EXPECT_EQ(*read, "bytes\r\nkept as written") << path;
   }
   EXPECT_TRUE(std::filesystem::exists(game.path() / std::filesystem::path(u8"veri/çğıİöşü/harita dosyası.pak")));
-  EXPECT_EQ(test::errorOf(readWholeFile("veri/eksik.pak")), "open veri/eksik.pak: No such file or directory");
+  EXPECT_EQ(test::errorOf(readWholeFile("veri/eksik.pak", 1024)), "open veri/eksik.pak: No such file or directory");
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ TEST(NativePathWindows, PathsOverTheOrdinaryLimitReachTheirFiles) {
   ASSERT_TRUE(writer.has_value()) << writer.error().message;
   ASSERT_TRUE(writer->write("bytes").has_value());
   ASSERT_TRUE(writer->close().has_value());
-  EXPECT_EQ(readWholeFile(file).value_or("unreadable"), "bytes");
-  EXPECT_EQ(readWholeFile("./" + file).value_or("unreadable"), "bytes");  // a relative path, either separator
-  EXPECT_EQ(readWholeFile(utf8Path(game.path()) + "/" + file).value_or("unreadable"), "bytes");
+  EXPECT_EQ(readWholeFile(file, 1024).value_or("unreadable"), "bytes");
+  EXPECT_EQ(readWholeFile("./" + file, 1024).value_or("unreadable"), "bytes");  // a relative path, either separator
+  EXPECT_EQ(readWholeFile(utf8Path(game.path()) + "/" + file, 1024).value_or("unreadable"), "bytes");
   EXPECT_TRUE(std::filesystem::exists(nativePath(file)));
 }
 

@@ -39,7 +39,7 @@ TEST(OpenFileWindows, HiddenAndSystemFilesAreOverwritten) {
 
     const Status written = overwrite(path, "new");
     ASSERT_TRUE(written.has_value()) << written.error().message;
-    EXPECT_EQ(readWholeFile(path).value_or("unreadable"), "new");
+    EXPECT_EQ(readWholeFile(path, 1024).value_or("unreadable"), "new");
     EXPECT_EQ(attributesOf(path) & marks, marks);
   }
 }
@@ -58,7 +58,7 @@ TEST(OpenFileWindows, ReadOnlyFileIsRefusedAndKept) {
     GTEST_SKIP() << "this system lets a read-only file be written";
   }
   EXPECT_EQ(test::errorOf(overwrite(path, "lost")), "open " + path + ": " + systemErrorText(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(readWholeFile(path).value_or("unreadable"), "kept");
+  EXPECT_EQ(readWholeFile(path, 1024).value_or("unreadable"), "kept");
   ASSERT_TRUE(setAttributes(path, FILE_ATTRIBUTE_NORMAL));  // so that the folder can be removed
 }
 
@@ -73,7 +73,7 @@ TEST(OpenFileWindows, FileHeldOpenByAnotherProgramGivesTheSystemsText) {
   const std::string refused = test::errorOf(overwrite(path, "lost"));
   CloseHandle(game);
   EXPECT_EQ(refused, "open " + path + ": " + systemErrorText(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(readWholeFile(path).value_or("unreadable"), "running");
+  EXPECT_EQ(readWholeFile(path, 1024).value_or("unreadable"), "running");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(WholeFile, WriteReplacesTheFileAndLeavesNoTemporary) {
   const test::TempDir dir;
   const std::string path = dir.write("launcher.ini", "old content, longer than the new");
   ASSERT_TRUE(writeWholeFile(path, "new").has_value());
-  EXPECT_EQ(readWholeFile(path).value_or("unreadable"), "new");
+  EXPECT_EQ(readWholeFile(path, 1024).value_or("unreadable"), "new");
   EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
 }
 
@@ -30,7 +30,7 @@ TEST(WholeFile, FailedWriteLeavesTheOldFile) {
   const Status ontoFolder = writeWholeFile(folder, "new");
   ASSERT_FALSE(ontoFolder.has_value());
   EXPECT_TRUE(ontoFolder.error().message.starts_with("rename " + folder + ".partial: ")) << ontoFolder.error().message;
-  EXPECT_EQ(readWholeFile(dir.file("folder/inside")).value_or("unreadable"), "kept");
+  EXPECT_EQ(readWholeFile(dir.file("folder/inside"), 1024).value_or("unreadable"), "kept");
   EXPECT_FALSE(std::filesystem::exists(folder + ".partial"));
 }
 

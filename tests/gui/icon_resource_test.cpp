@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <filesystem>
 
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
@@ -62,6 +63,21 @@ TEST_F(IconTest, ContentDecidesNotTheName) {
   EXPECT_FALSE(gui::toIcon(*gui::loadIconResource()).isNull());
   game.write("icon.png", imageBytes("BMP", Qt::red));  // neither format the launcher ships
   EXPECT_FALSE(gui::toIcon(*gui::loadIconResource()).isNull());
+}
+
+// A huge icon.png (a sparse file of three gigabytes) is not read whole: it counts as unreadable,
+// so icon.ico serves, and with no icon.ico there is no icon.
+TEST_F(IconTest, AHugeIconIsNotRead) {
+  const std::string png = game.write("icon.png", imageBytes("PNG", Qt::red));
+  std::filesystem::resize_file(png, std::uintmax_t{3} << 30);
+  game.write("icon.ico", imageBytes("ICO", Qt::blue));
+  const auto icon = gui::loadIconResource();
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->name, "icon.ico");
+  std::filesystem::remove(game.path() / "icon.ico");
+  EXPECT_FALSE(gui::loadIconResource().has_value());
+  std::filesystem::resize_file(png, gui::maxIconFileSize);  // at the limit it is read
+  EXPECT_EQ(gui::loadIconResource().value().name, "icon.png");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -259,6 +260,42 @@ TEST_F(UpdaterWindowTest, TextsFromTheServerStayOneCleanLine) {
     w.startUpdateTask();
     ASSERT_TRUE(statusIs(c.shown)) << w.statusLabel()->text().toStdString();
   }
+}
+
+// A name or an address a megabyte long, one unbroken word (a kilobyte on the wire with gzip): the
+// window shows its start and an ellipsis, the launcher's words around it stay, and the window is
+// drawn and answers a close at once.
+TEST_F(UpdaterWindowTest, AMegabyteWordNeitherFreezesNorFillsTheWindow) {
+  const std::string word(1 << 20, 'A');
+  const QString cut = QString(190, 'A') + QChar(0x2026) + QString(62, 'A');
+  const struct {
+    std::string entry;
+    QString shown;
+  } cases[] = {
+      {R"({"name":")" + word + R"(","path":"../x"})", "indirme hatası (" + cut + "): dosya yolu reddedildi: ../x"},
+
+      {R"({"name":"n","path":"n","sha256":"00","url":"ftp://x/)" + word + R"("})",
+       R"(indirme hatası (n): indirme hatası: unsupported protocol scheme "ftp" in ")" + QString("ftp://x/") +
+           QString(182, 'A') + QChar(0x2026) + QString(63, 'A') + "\""},
+  };
+  for (const auto& c : cases) {
+    gui::resetQuitForTesting();
+    manifest = R"({"files":[)" + c.entry + "]}";
+    UpdaterWindow& w = open();
+    w.startUpdateTask();
+    ASSERT_TRUE(statusIs(QString::fromUtf8(c.shown.toUtf8()))) << w.statusLabel()->text().left(300).toStdString();
+    const auto start = std::chrono::steady_clock::now();
+    (void)w.grab();  // laid out and drawn
+    QCoreApplication::postEvent(&w, new QCloseEvent);
+    ASSERT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  }
+  // A text set on the label by any other way costs its layout no more.
+  UpdaterWindow& w = open();
+  w.statusLabel()->setText(QString(1 << 20, 'B'));
+  const auto start = std::chrono::steady_clock::now();
+  (void)w.grab();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST_F(UpdaterWindowTest, ClosingDuringSyncEndsGamesAndQuitsAtOnce) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "support/results.h"
 #include "support/temp_dir.h"
 
 namespace zentaria {
@@ -86,6 +88,21 @@ TEST(ReadServerConfig, MissingFileIsUnreadable) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message,
             "launcher.ini okunamadı: open " + dir.file("launcher.ini") + ": No such file or directory");
+}
+
+// A settings file of a megabyte is read (comments can make it that long); a larger one, or a huge
+// one, is unreadable for both readers, after reading no more than the limit.
+TEST(ReadServerConfig, AFileLargerThanAMegabyteIsUnreadable) {
+  const test::TempDir dir;
+  const std::string settings = "[LOGIN_SERVER]\nIP_0 = a\nPort_0 = 1\n[Server]\nBaseURL = http://u\n";
+  const std::string path = dir.write("launcher.ini", settings + "#" + std::string((1 << 20) - settings.size() - 2, 'x') + "\n");
+  EXPECT_EQ(readServerConfig(path)->ip, "a");
+  const std::string unreadable = "launcher.ini okunamadı: read " + path + ": larger than 1048576 bytes";
+  dir.write("launcher.ini", settings + "#" + std::string((1 << 20) - settings.size() - 1, 'x') + "\n");
+  EXPECT_EQ(test::errorOf(readServerConfig(path)), unreadable);
+  std::filesystem::resize_file(path, std::uintmax_t{3} << 30);  // sparse: three gigabytes of nothing
+  EXPECT_EQ(test::errorOf(readServerConfig(path)), unreadable);
+  EXPECT_EQ(test::errorOf(getServerFileListURL(path)), unreadable);
 }
 
 TEST(ReadServerConfig, ReadsFileAnewEveryCall) {

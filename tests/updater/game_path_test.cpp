@@ -38,6 +38,15 @@ TEST(GamePath, AcceptsPathsInsideTheGameFolderAndNormalisesThem) {
       {"auxiliary/nul2", "auxiliary/nul2"},
       {"data.con", "data.con"},
       {"COM\xC2\xB4", "COM\xC2\xB4"},
+      // Near the settings file, but not it.
+      {"data/launcher.ini", "data/launcher.ini"},
+      {"launcher.ini/", "launcher.ini/"},
+      {"launcher.ini.bak", "launcher.ini.bak"},
+      {"launcher.inf", "launcher.inf"},
+      {"LAUNCH~1.TXT", "LAUNCH~1.TXT"},
+      {"LAUNCHER~1.INI", "LAUNCHER~1.INI"},
+      {"~1.ini", "~1.ini"},
+      {"LAUNCH~X.INI", "LAUNCH~X.INI"},
   };
   for (const auto& c : cases) {
     const auto result = checkGamePath(c.path);
@@ -58,7 +67,10 @@ TEST(GamePath, RefusesPathsThatLeaveItOrThatWindowsCannotHold) {
       "lpt\xC2\xB3.log",
       // streams, trailing dots and blanks, reserved characters, control characters
       "Zentar.exe:extra", "1:x", "data/a:b/c", "...", "a..", "data./x", "name ", "dir /x", "a<b", "a>b", "a\"b", "a|b",
-      "a?b", "a*b", "tab\there", "line\nfeed", "del\x1f", "data/x\0/../../../y"s, "x\0"s};
+      "a?b", "a*b", "tab\there", "line\nfeed", "del\x1f", "data/x\0/../../../y"s, "x\0"s,
+      // the launcher's settings file, in every spelling that names it, and its Windows short names
+      "launcher.ini", "./launcher.ini", "x/../launcher.ini", "data\\..\\launcher.ini", "LAUNCHER.INI", "Launcher.Ini",
+      ".//launcher.ini", "launcher.ini.", "launcher.ini ", "LAUNCH~1.INI", "launch~2.ini", "LA4F2A~1.INI", "LAUNC~10.INI"};
   for (const std::string& path : refused) {
     const auto result = checkGamePath(path);
     ASSERT_FALSE(result.has_value()) << path;
@@ -77,6 +89,7 @@ TEST(GamePath, SaysWhyItRefuses) {
       {"1:x", "\"1:x\" is a name Windows cannot hold: a ':' (a drive or an alternate data stream)"},
       {"a/tab\there", "\"tab\there\" is a name Windows cannot hold: a control character"},
       {"a?b", "\"a?b\" is a name Windows cannot hold: one of < > \" | ? *"},
+      {"x/../Launcher.INI", "the launcher's settings file, which a sync never writes"},
   };
   for (const auto& [path, why] : cases) EXPECT_EQ(gamePathRefusal(path), why) << path;
 }

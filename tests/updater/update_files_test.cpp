@@ -195,8 +195,10 @@ TEST_F(SyncTest, TransportFailureCarriesBothPrefixes) {
 TEST_F(SyncTest, RefusedPathStopsBeforeAnythingIsWritten) {
   const test::TempDir outside;
   const std::string escape = fs::relative(outside.path(), game.path()).string() + "/x.dat";
-  for (const std::string& path : std::vector<std::string>{escape, "../x.dat", "data\\..\\..\\x.dat", "/tmp/x.dat",
-                                                          "\\x.dat", "C:\\x.dat", "c:x.dat"}) {
+  const std::string settings = test::readFile(game.path() / "launcher.ini");
+  for (const std::string& path :
+       std::vector<std::string>{escape, "../x.dat", "data\\..\\..\\x.dat", "/tmp/x.dat", "\\x.dat", "C:\\x.dat",
+                                "c:x.dat", "launcher.ini", "./Launcher.INI", "x/../launcher.ini", "LAUNCH~1.INI"}) {
     setManifest({publish("ok", "ok.dat", "ok"), publish("x", path, "evil")});
     const Status result = sync();
     ASSERT_FALSE(result.has_value()) << path;
@@ -205,6 +207,7 @@ TEST_F(SyncTest, RefusedPathStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(progress.values.back(), 0.5) << path;
   }
   EXPECT_TRUE(fs::is_empty(outside.path()));
+  EXPECT_EQ(test::readFile(game.path() / "launcher.ini"), settings);  // a sync never writes the settings
 }
 
 TEST_F(SyncTest, ClimbingThatStaysInsideIsAccepted) {

@@ -5,8 +5,6 @@
 // fetches every listed file (N at once, 4 by default) and hashes it without writing it anywhere.
 // Progress goes to standard error; the report (text, or JSON with --json) to standard output.
 // Exits 0 when the site is sound, 1 when it has problems, 2 on a usage error.
-#include <unistd.h>
-
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "core/standard_output.h"
 #include "net/http_client.h"
 #include "site_check.h"
 #include "site_report.h"
@@ -33,7 +32,7 @@ int usage() {
 class ProgressLine {
  public:
   explicit ProgressLine(const zentaria::SiteCheckProgress& progress)
-      : progress_(progress), terminal_(isatty(STDERR_FILENO) != 0), thread_([this] { run(); }) {}
+      : progress_(progress), terminal_(zentaria::standardErrorIsTerminal()), thread_([this] { run(); }) {}
 
   ~ProgressLine() {
     {

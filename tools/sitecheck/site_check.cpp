@@ -119,9 +119,9 @@ Fetched fetchEntry(HttpClient& client, const FileEntry& entry, std::size_t index
 // The manifest's body, kept whole (it is decoded once the body is complete).
 class BodySink final : public ResponseSink {
  public:
-  Status begin(const ResponseHead& head) override {
+  Status begin(const ResponseHead& response) override {
     begun = true;
-    this->head = head;
+    head = response;
     return {};
   }
   Status write(std::string_view bytes) override {
