@@ -386,10 +386,16 @@ Status HttpClient::get(const std::string& url, ResponseSink& sink) {
   State& t = *state_;
   if (!t.setUp) return t.setUp;
   std::string current = url;
+  std::string previousScheme;  // of the request that redirected here
   for (int request = 1;; ++request) {
     if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
     const auto target = parseTarget(current);
     if (!target) return std::unexpected(target.error());
+    // An https address the publisher gave stays https however the answers redirect it.
+    if (previousScheme == "https" && target->scheme == "http") {
+      return fail("refused a redirect from https to http: \"" + current + "\"");
+    }
+    previousScheme = target->scheme;
 
     const std::string proxy = t.proxies.proxyFor(target->scheme, target->host, target->port);
     t.startRequest(sink, *target, !proxy.empty());

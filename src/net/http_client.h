@@ -58,7 +58,8 @@ struct HttpClientOptions {
 //  - no limit on a request as a whole; a connection attempt gives up after 30 s and a TLS
 //    handshake after 10 s;
 //  - redirects (301, 302, 303, 307, 308) followed up to ten requests in one chain; each address,
-//    the first and every redirect target, must be absolute http or https;
+//    the first and every redirect target, must be absolute http or https, and a redirect from
+//    https to http is refused (from http to https is followed);
 //  - the proxy chosen per request by ProxyEnvironment, nothing else;
 //  - "Accept-Encoding: gzip" offered and a gzip answer decoded; no other header of our own;
 //  - server certificates verified against the system's trusted roots and the host name (under
@@ -76,7 +77,8 @@ class HttpClient {
 
   // Fetches `url` into `sink`. Fails with the sink's own error, or with the transport's message
   // ("Failed to connect to ...", "unsupported protocol scheme \"file\"", "stopped after 10
-  // requests: too many redirects", "TLS handshake timed out", ...). A failure after begin() means
+  // requests: too many redirects", "refused a redirect from https to http: \"URL\"", "TLS
+  // handshake timed out", ...). A failure after begin() means
   // the body broke off. Every call fails with "libcurl refused CURLOPT_...: ..." when the library
   // refused one of the options the client is built with.
   [[nodiscard]] Status get(const std::string& url, ResponseSink& sink);

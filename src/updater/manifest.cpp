@@ -297,7 +297,7 @@ Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& lim
   channel.pending = true;
   channel.ended = true;
   channel.decode();
-  if (!channel.result && channel.starved && body.size() > limits.bytes) return tooLarge(limits.bytes);
+  if (body.size() > limits.bytes) return tooLarge(limits.bytes);
   if (!channel.result) return std::unexpected(channel.result.error());
   return channel.result->unpacked();
 }
@@ -334,21 +334,18 @@ Status FileListDecoder::write(std::string_view bytes) {
   const std::size_t room = maxBytes_ - received_;
   const std::string_view taken = bytes.substr(0, room);
   received_ += taken.size();
+  cut_ = cut_ || taken.size() < bytes.size();
 
   Channel& channel = *channel_;
   std::unique_lock lock(channel.mutex);
-  if (channel.decoded) return {};
-  if (!taken.empty()) {
+  if (!channel.decoded && !taken.empty()) {
     channel.offered = taken;
     channel.pending = true;
     channel.changed.notify_all();
     channel.changed.wait(lock, [&channel] { return !channel.pending || channel.decoded; });
     channel.pending = false;  // when the value ended inside the piece, its rest is not read
   }
-  if (taken.size() < bytes.size() && !channel.decoded) {
-    cut_ = true;
-    return tooLarge(maxBytes_);
-  }
+  if (cut_) return tooLarge(maxBytes_);
   return {};
 }
 
@@ -366,7 +363,7 @@ Result<PackedFileList> FileListDecoder::finish() {
   }
   channel.changed.notify_all();
   if (channel.thread.joinable()) channel.thread.join();
-  if (!channel.result && cut_) return tooLarge(maxBytes_);
+  if (cut_) return tooLarge(maxBytes_);
   return std::move(channel.result);
 }
 

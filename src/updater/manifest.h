@@ -19,7 +19,8 @@ struct ManifestLimits {
   std::size_t entries = 2 * 1024 * 1024;
 };
 
-// Decodes the manifest from the first JSON value of `body`; whatever follows it is not read.
+// Decodes the manifest from the first JSON value of `body`; whatever follows it is not decoded,
+// but counts toward the byte limit like the rest of the body.
 //  - An object: its "files" key (matched without regard to letter case, like every key here)
 //    holds an array of entries; a missing or null "files" is a manifest without entries. Keys
 //    without a field are ignored, whatever their value.
@@ -35,8 +36,9 @@ struct ManifestLimits {
 
 // The same decoding for a body that arrives in pieces, none of which is kept once decoded, into
 // the sync's compact form of the manifest: a thread of the decoder's own reads each piece while
-// write() waits for it. Only the first JSON value counts, so once it is complete, done() says so
-// and no further byte is needed.
+// write() waits for it. Only the first JSON value counts: once it is complete, done() says so and
+// the pieces after it are only counted, so that the body can be received to its end (and the
+// transfer's own checks, a gzip trailer's, run) within the byte limit.
 //
 // Used from one thread at a time. Destroying the decoder ends its thread.
 class FileListDecoder {
@@ -47,8 +49,8 @@ class FileListDecoder {
   FileListDecoder& operator=(const FileListDecoder&) = delete;
 
   // Decodes the next bytes of the body. Fails ("filelist JSON hatası: ...") when the body passes
-  // the byte limit before its first value is complete, or when the decoder cannot start its
-  // thread; the body is not to be read further then.
+  // the byte limit, or when the decoder cannot start its thread; the body is not to be read
+  // further then.
   [[nodiscard]] Status write(std::string_view bytes);
 
   // Whether decoding has ended, with the first value complete or with a failure: finish() says

@@ -20,8 +20,9 @@
 namespace zentaria {
 namespace {
 
-// Decodes the manifest as its body arrives, whatever the status, and ends the transfer once the
-// first JSON value is complete.
+// Decodes the manifest as its body arrives, whatever the status. The body is received to its end,
+// within the manifest's byte limit, so that a transfer that breaks off or a gzip body whose
+// trailer does not match fails, whatever the first JSON value made of it.
 class ManifestSink final : public ResponseSink {
  public:
   explicit ManifestSink(const ManifestLimits& limits) : decoder(limits) {}
@@ -39,7 +40,6 @@ class ManifestSink final : public ResponseSink {
     decoderFailed = !written;
     return written;
   }
-  bool complete() const override { return decoder.done(); }
 };
 
 [[nodiscard]] Result<PackedFileList> fetchFileList(HttpClient& client, const ManifestLimits& limits) {

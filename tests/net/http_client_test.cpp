@@ -359,6 +359,55 @@ TEST_F(HttpsTest, VerifiesCertificateAndHostName) {
   }
 }
 
+// A redirect may raise http to https, never lower https to http, where anyone on the way could
+// read and change what the publisher serves over https.
+TEST_F(HttpsTest, ARedirectNeverLeavesHttpsForHttp) {
+  test::HttpServer http;
+  test::HttpServer https(certificates.certificateFile, certificates.keyFile);
+  std::atomic<int> plainRequests{0};
+  std::atomic<int> securePort{0};  // known once the https server has started, after the http one
+  const auto answer = [](const httplib::Request&, httplib::Response& r) { r.set_content("file", "text/plain"); };
+  http.server().Get("/x", [&](const httplib::Request& q, httplib::Response& r) {
+    ++plainRequests;
+    answer(q, r);
+  });
+  http.server().Get("/up", [&](const httplib::Request&, httplib::Response& r) {
+    r.set_redirect("https://updates.test:" + std::to_string(securePort.load()) + "/x");
+  });
+  https.server().Get("/x", answer);
+  https.server().Get("/down", [&](const httplib::Request&, httplib::Response& r) { r.set_redirect(http.url("/x")); });
+  https.server().Get("/same", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/x"); });
+  http.start();
+  https.start();
+  securePort = https.port();
+  const std::string secure = "https://updates.test:" + std::to_string(https.port());
+
+  HttpClientOptions options;
+  options.resolve = {"updates.test:" + std::to_string(https.port()) + ":127.0.0.1"};
+  options.caFile = certificates.caFile;
+  const struct {
+    std::string url;
+    std::string error;  // empty: the file arrives
+  } cases[] = {
+      {secure + "/down", "refused a redirect from https to http: \"" + http.url("/x") + "\""},
+      {secure + "/same", ""},
+      {http.url("/up"), ""},
+  };
+  for (const auto& c : cases) {
+    HttpClient client(options, noProxies());
+    RecordingResponse response;
+    const Status result = client.get(c.url, response);
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.has_value()) << c.url << ": " << result.error().message;
+      EXPECT_EQ(response.body, "file") << c.url;
+    } else {
+      EXPECT_EQ(test::errorOf(result), c.error) << c.url;
+      EXPECT_EQ(response.begins, 0) << c.url;
+    }
+  }
+  EXPECT_EQ(plainRequests.load(), 0);  // the refused target was never asked
+}
+
 TEST(HttpClient, TlsHandshakeHasItsOwnTimeout) {
   test::LoopbackListener silent;  // accepts TCP connections, never answers the TLS hello
   HttpClientOptions options;

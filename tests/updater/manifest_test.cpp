@@ -166,15 +166,18 @@ TEST(FileListDecoder, ABodyPastTheByteLimitIsTooLarge) {
   EXPECT_EQ(pieces, (limits.bytes - 10) / blanks.size() + 1);  // failed with the piece that passed the limit
   EXPECT_EQ(test::errorOf(decoder.finish()), tooLarge);
 
-  // A value that ends inside the limit is read, whatever follows it.
+  // What follows the first value is not decoded but counts toward the limit: the body is
+  // received to its end, and that end must come within the limit.
   FileListDecoder ending(limits);
-  ASSERT_TRUE(ending.write(std::string(limits.bytes - 2, ' ')).has_value());
-  ASSERT_TRUE(ending.write("{}" + blanks).has_value());
+  ASSERT_TRUE(ending.write("{}" + std::string(limits.bytes - 3, ' ')).has_value());
   EXPECT_TRUE(ending.done());
-  EXPECT_TRUE(ending.finish().has_value());
+  ASSERT_TRUE(ending.write("x").has_value());  // at the limit
+  EXPECT_EQ(test::errorOf(ending.write("y")), tooLarge);
+  EXPECT_EQ(test::errorOf(ending.finish()), tooLarge);
 
   EXPECT_EQ(test::errorOf(decodeFileList(std::string(limits.bytes, ' ') + "{}", limits)), tooLarge);
-  EXPECT_TRUE(decodeFileList(std::string(limits.bytes - 2, ' ') + "{} ", limits).has_value());
+  EXPECT_EQ(test::errorOf(decodeFileList("{}" + std::string(limits.bytes - 1, ' '), limits)), tooLarge);
+  EXPECT_TRUE(decodeFileList(std::string(limits.bytes - 3, ' ') + "{} ", limits).has_value());
 }
 
 TEST(DecodeFileList, TooManyEntriesAreTooLarge) {

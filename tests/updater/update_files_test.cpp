@@ -390,25 +390,59 @@ TEST_F(SyncTest, ASecondSyncOfTheFolderWaitsForTheFirst) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "launcher.ini"}));  // the lock left nothing behind
 }
 
-// Only the first JSON value counts, so the sync reads no further than its end, even when the
-// server would go on sending for ever.
-TEST_F(SyncTest, ManifestIsReadToTheEndOfItsFirstValueOnly) {
-  // Shared with the server's thread, which may still be writing when the test ends.
-  const auto sent = std::make_shared<std::atomic<std::uint64_t>>(0);
+// Only the first JSON value counts, yet the body is received to its end, within the manifest's
+// byte limit: what follows the value is read and dropped, a body that never ends fails as too
+// large, and a gzip body whose trailer does not match what it decoded to fails as the transfer
+// error it is, though its first value decoded.
+TEST_F(SyncTest, ManifestIsReceivedToItsEnd) {
+  const ManifestLimits limits{.bytes = 1 << 20};
   const std::string firstValue = "{\"files\":[" + publish("a", "a.dat", "A") + "]}";
-  setManifestAnswer([firstValue, sent](httplib::Response& r) {
-    r.set_chunked_content_provider("application/json", [firstValue, sent](std::size_t, httplib::DataSink& sink) {
-      static const std::string garbage(64 * 1024, 'x');
-      const std::string& piece = *sent == 0 ? firstValue : garbage;
-      if (!sink.write(piece.data(), piece.size())) return false;
-      *sent += piece.size();
-      return *sent < (std::uint64_t{1} << 30);  // a bound for the server; the client stops far sooner
+  const std::string garbage(64 * 1024, 'x');
+  struct Sent {
+    std::atomic<std::uint64_t> bytes{0};
+    std::atomic<bool> ended{false};
+  };
+  // Shared with the server's thread, which may still be writing when a case ends.
+  const auto serve = [&](std::uint64_t total) {
+    auto sent = std::make_shared<Sent>();
+    setManifestAnswer([firstValue, garbage, total, sent](httplib::Response& r) {
+      r.set_chunked_content_provider("application/json", [=](std::size_t, httplib::DataSink& sink) {
+        const std::string& piece = sent->bytes == 0 ? firstValue : garbage;
+        if (!sink.write(piece.data(), piece.size())) return false;
+        sent->bytes += piece.size();
+        if (sent->bytes >= total) {
+          sent->ended = true;
+          sink.done();
+        }
+        return true;
+      });
     });
-  });
-  const Status result = sync();
+    return sent;
+  };
+
+  const auto within = serve(512 * 1024);
+  Status result = updateFiles(&progress, status, client, limits);
   ASSERT_TRUE(result.has_value()) << result.error().message;
   EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A");
-  EXPECT_LT(sent->load(), 64U << 20);
+  EXPECT_TRUE(within->ended);  // read to the end
+
+  const auto endless = serve(std::uint64_t{1} << 30);
+  EXPECT_EQ(test::errorOf(updateFiles(&progress, status, client, limits)),
+            "filelist JSON hatası: the manifest is too large: more than 1048576 bytes");
+  EXPECT_LT(endless->bytes.load(), 64U << 20);
+
+  std::string damaged = test::gzipped(firstValue);
+  damaged[damaged.size() - 8] ^= 1;  // the CRC of the trailer
+  setManifestAnswer([damaged](httplib::Response& r) {
+    r.set_header("Content-Encoding", "gzip");
+    r.set_content(damaged, "application/json");
+  });
+  fs::remove(game.path() / "a.dat");
+  result = sync();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message.starts_with("filelist JSON hatası: Error while processing content unencoding"))
+      << result.error().message;
+  EXPECT_FALSE(fs::exists(game.path() / "a.dat"));  // nothing of the damaged manifest was acted on
 }
 
 // A small gzip body that decodes to more than the manifest may hold fails as too large, decoded
