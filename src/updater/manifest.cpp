@@ -292,12 +292,23 @@ void FileListDecoder::Channel::decode() {
 }
 
 Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits) {
+  if (body.size() > limits.bytes) return tooLarge(limits.bytes);
+  // The body as the parser is to read it: itself, or (rarely) a copy with its huge numbers
+  // replaced, made only when some part of what the filter passes on is not the body's own.
+  const auto filtered = [body](const HugeNumberFilter::Emit& emit) {
+    HugeNumberFilter numbers;
+    numbers.feed(body, emit);
+    numbers.end(emit);
+  };
+  bool copied = false;
+  filtered([&](std::string_view part) { copied = copied || part.data() < body.data() || part.data() >= body.data() + body.size(); });
+  std::string replaced;
+  if (copied) filtered([&replaced](std::string_view part) { replaced.append(part); });
   FileListDecoder::Channel channel(limits.entries);
-  channel.offered = body.substr(0, limits.bytes);
+  channel.offered = copied ? std::string_view(replaced) : body;
   channel.pending = true;
   channel.ended = true;
   channel.decode();
-  if (body.size() > limits.bytes) return tooLarge(limits.bytes);
   if (!channel.result) return std::unexpected(channel.result.error());
   return channel.result->unpacked();
 }
@@ -336,17 +347,20 @@ Status FileListDecoder::write(std::string_view bytes) {
   received_ += taken.size();
   cut_ = cut_ || taken.size() < bytes.size();
 
-  Channel& channel = *channel_;
-  std::unique_lock lock(channel.mutex);
-  if (!channel.decoded && !taken.empty()) {
-    channel.offered = taken;
-    channel.pending = true;
-    channel.changed.notify_all();
-    channel.changed.wait(lock, [&channel] { return !channel.pending || channel.decoded; });
-    channel.pending = false;  // when the value ended inside the piece, its rest is not read
-  }
+  numbers_.feed(taken, [this](std::string_view part) { offer(part); });
   if (cut_) return tooLarge(maxBytes_);
   return {};
+}
+
+void FileListDecoder::offer(std::string_view part) {
+  Channel& channel = *channel_;
+  std::unique_lock lock(channel.mutex);
+  if (channel.decoded || part.empty()) return;
+  channel.offered = part;
+  channel.pending = true;
+  channel.changed.notify_all();
+  channel.changed.wait(lock, [&channel] { return !channel.pending || channel.decoded; });
+  channel.pending = false;  // when the value ended inside the part, its rest is not read
 }
 
 bool FileListDecoder::done() const {
@@ -356,6 +370,7 @@ bool FileListDecoder::done() const {
 
 Result<PackedFileList> FileListDecoder::finish() {
   if (Status started = start(); !started) return std::unexpected(started.error());
+  numbers_.end([this](std::string_view part) { offer(part); });
   Channel& channel = *channel_;
   {
     const std::lock_guard lock(channel.mutex);

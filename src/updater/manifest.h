@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "updater/file_list.h"
+#include "updater/huge_json_numbers.h"
 #include "updater/packed_file_list.h"
 
 namespace zentaria {
@@ -28,7 +29,8 @@ struct ManifestLimits {
 //  - Each entry is an object with the string keys "name", "path", "url" and "sha256"; a missing or
 //    null value leaves its field empty, and a null entry is an empty entry.
 //  - When an object holds a key twice, or in two letter cases, the later one counts.
-//  - A value of the wrong type for its field fails the whole manifest.
+//  - A value of the wrong type for its field fails the whole manifest; a number too large for any
+//    double (1e999999) is a number like another (see HugeNumberFilter).
 // Fails with "filelist JSON hatası: " and the decoder's message (a token it quotes is cut to a
 // few bytes, so the message stays short), or "the manifest is too large: more than N bytes"
 // ("N entries") past `limits`. Safe to call from any thread.
@@ -64,8 +66,11 @@ class FileListDecoder {
 
  private:
   [[nodiscard]] Status start();
+  // Hands `part` to the decoding thread and waits until it is used up or decoding has ended.
+  void offer(std::string_view part);
 
   std::unique_ptr<Channel> channel_;
+  HugeNumberFilter numbers_;
   std::size_t maxBytes_;
   std::size_t received_ = 0;
   bool cut_ = false;  // the body passed the byte limit

@@ -38,6 +38,11 @@ TEST(DecodeFileList, DecodesManifests) {
       {"UnknownKeysIgnored",
        R"({"version":3,"meta":{"files":[1,2],"x":[{}]},"files":[{"size":10,"extra":{"name":"no"},"name":"a","tags":["x",{"y":null}]}],"z":true})",
        {"a|||"}},
+      // Numbers no double holds are numbers like any other: ignored where nothing is read.
+      {"HugeNumbersUnderUnknownKeys",
+       R"({"build":1e999999,"size":-1)" + std::string(400, '0') + R"(,"x":[0.5E+400,1e-999999],"files":[{"name":"a","n":9e9999}]})",
+       {"a|||"}},
+      {"NumbersInStringsUntouched", R"({"files":[{"name":"1e999999","path":"\"-1e400\\"}]})", {"1e999999|\"-1e400\\||"}},
       {"NoFilesKey", R"({})", {}},
       {"EmptyArray", R"({"files":[]})", {}},
       {"FilesNull", R"({"files":null})", {}},
@@ -84,6 +89,12 @@ TEST(DecodeFileList, RefusesWhatIsNotAManifest) {
       {"Html", "<html><body>404 Not Found</body></html>", "[json.exception.parse_error.101] parse error at line 1"},
       {"Empty", "", "[json.exception.parse_error.101] parse error at line 1, column 1"},
       {"Truncated", R"({"files":[{"name":"a")", "[json.exception.parse_error.101] parse error at line 1"},
+      // A number no double holds is still the wrong type where a field is read.
+      {"HugeName", R"({"files":[{"name":1e999999}]})", "cannot use number as files[0].name, which must be a string"},
+      {"HugeFiles", R"({"files":-1e400})", "cannot use number as \"files\", which must be an array"},
+      {"HugeManifest", "1" + std::string(400, '0'), "cannot use number as the manifest, which must be an object"},
+      // A run of number characters that is no number is left as it is, for the parser to refuse.
+      {"NoNumber", R"({"x":1e999e1})", "[json.exception.out_of_range.406] number overflow parsing '1e999'"},
   };
   for (const auto& c : cases) {
     const auto list = decodeFileList(c.body);
@@ -123,6 +134,9 @@ TEST(FileListDecoder, DecodesPiecesAsTheWholeBody) {
       "",
       R"({"files":[{"name":"a")",
       "12345",
+      R"({"build":1e999999,"files":[{"name":"a","n":-2)" + std::string(320, '7') + R"(}]} 1e999)",
+      R"({"files":[{"name":1e400}]})",
+      "1e999",
   };
   for (const std::string& body : bodies) {
     const auto whole = outcome(decodeFileList(body));
@@ -178,6 +192,42 @@ TEST(FileListDecoder, ABodyPastTheByteLimitIsTooLarge) {
   EXPECT_EQ(test::errorOf(decodeFileList(std::string(limits.bytes, ' ') + "{}", limits)), tooLarge);
   EXPECT_EQ(test::errorOf(decodeFileList("{}" + std::string(limits.bytes - 1, ' '), limits)), tooLarge);
   EXPECT_TRUE(decodeFileList(std::string(limits.bytes - 3, ' ') + "{} ", limits).has_value());
+}
+
+// Which numbers no double holds: too large, not too small, and only valid JSON numbers.
+TEST(HugeNumberFilter, KnowsWhichNumbersOverflow) {
+  const struct {
+    std::string token;
+    bool overflows;
+  } cases[] = {
+      {"1e308", false},         {"1e309", true},          {"-1e309", true},        {"1.7976931348623157e308", false},
+      {"1.8e308", true},        {"0.001e312", true},      {"0.001e310", false},    {"1e-999999", false},
+      {"0.0e999999", false},    {"0", false},             {"-0", false},           {"1" + std::string(308, '0'), false},
+      {"1" + std::string(309, '0'), true},                {"1" + std::string(400, '0') + "e-90", true},
+      {"1e99999999999999999999999", true},                {"1E+400", true},        {"1e400.5", false},
+      {"01e400", false},        {"1e", false},            {"--1e400", false},      {"1.e400", false},
+      {"+1e400", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HugeNumberFilter::overflows(c.token), c.overflows) << c.token;
+}
+
+// The filter passes every byte on in its place, whatever the pieces, and replaces only numbers
+// outside strings that overflow, by a zero of the same length.
+TEST(HugeNumberFilter, ReplacesHugeNumbersWhereverThePiecesEnd) {
+  const std::string text = R"({"a":1e400,"b":"1e400 \" -1e400\\","c":[-1e400,2],"d":1e5})";
+  const std::string expected = R"({"a":0.000,"b":"1e400 \" -1e400\\","c":[-0.000,2],"d":1e5})";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    for (const std::size_t second : {cut, std::min(text.size(), cut + 3)}) {
+      HugeNumberFilter filter;
+      std::string passed;
+      const HugeNumberFilter::Emit gather = [&passed](std::string_view part) { passed.append(part); };
+      filter.feed(std::string_view(text).substr(0, cut), gather);
+      filter.feed(std::string_view(text).substr(cut, second - cut), gather);
+      filter.feed(std::string_view(text).substr(second), gather);
+      filter.end(gather);
+      EXPECT_EQ(passed, expected) << "cut at " << cut << " and " << second;
+    }
+  }
 }
 
 TEST(DecodeFileList, TooManyEntriesAreTooLarge) {
