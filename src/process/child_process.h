@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,10 @@ class ChildProcess {
 
   // Waits until the process ends; its exit status (128 + the signal for one ended by a signal).
   [[nodiscard]] Result<int> wait();
+
+  // Waits until the process ends or `limit` has passed: its exit status as wait() gives it, or
+  // none while it still runs.
+  [[nodiscard]] Result<std::optional<int>> waitFor(std::chrono::milliseconds limit);
 
  private:
   struct Handles;

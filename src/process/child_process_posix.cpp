@@ -1,13 +1,18 @@
 // Child processes on Linux with glibc 2.34 or later: pipe2, and posix_spawn's file actions
 // posix_spawn_file_actions_addchdir_np and posix_spawn_file_actions_addclosefrom_np, which other
-// POSIX systems spell differently or lack.
+// POSIX systems spell differently or lack; and Linux's process file descriptors (pidfd_open,
+// Linux 5.3) for a wait with a limit.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "core/system_message.h"
@@ -120,6 +125,27 @@ Result<int> ChildProcess::wait() {
   handles_->waited = true;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
+}
+
+Result<std::optional<int>> ChildProcess::waitFor(std::chrono::milliseconds limit) {
+  if (handles_->waited) return std::unexpected(wait().error());
+  // A descriptor that becomes readable when the process ends, so the wait ends at once then.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, handles_->pid, 0));
+  if (ended < 0) return fail("wait: " + systemMessage(errno));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int ready = -1;
+  do {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd watched{ended, POLLIN, 0};
+    ready = ::poll(&watched, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+  } while (ready < 0 && errno == EINTR);
+  const int pollError = errno;
+  ::close(ended);
+  if (ready < 0) return fail("wait: " + systemMessage(pollError));
+  if (ready == 0) return std::nullopt;
+  auto status = wait();
+  if (!status) return std::unexpected(status.error());
+  return *status;
 }
 
 }  // namespace zentaria

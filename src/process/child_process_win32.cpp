@@ -134,4 +134,13 @@ Result<int> ChildProcess::wait() {
   return static_cast<int>(code);
 }
 
+Result<std::optional<int>> ChildProcess::waitFor(std::chrono::milliseconds limit) {
+  const DWORD waited = WaitForSingleObject(handles_->process.handle, static_cast<DWORD>(limit.count()));
+  if (waited == WAIT_TIMEOUT) return std::nullopt;
+  if (waited != WAIT_OBJECT_0) return fail("wait: " + systemErrorText(GetLastError()));
+  auto status = wait();
+  if (!status) return std::unexpected(status.error());
+  return *status;
+}
+
 }  // namespace zentaria

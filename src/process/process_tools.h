@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,14 @@ int countInListing(std::string_view listing, std::string_view processName);
 // the process table (see process_table.h). Blocks until done; call it off the GUI thread.
 [[nodiscard]] Result<int> countGameProcesses(const std::string& processName);
 
-// Force-ends every process whose image name is one of `processes`, one name after the other.
-// Windows: taskkill /F /IM NAME with its console hidden, awaited, failures ignored. Elsewhere:
-// SIGKILL to each matching process. Reports nothing. Blocks until done.
+// The longest killGameProcesses waits for the system's tool.
+inline constexpr std::chrono::seconds killWaitLimit{10};
+
+// Force-ends every process whose image name is one of `processes`, the names in order.
+// Windows: taskkill /F /IM NAME for each name with its console hidden, the three started one
+// after the other and awaited together for at most killWaitLimit (a run still going on then is
+// left to end its games by itself), failures ignored. Elsewhere: SIGKILL to each matching
+// process. Reports nothing. Blocks until done.
 void killGameProcesses();
 
 }  // namespace zentaria

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "process/child_process.h"
 #include "process/process_tools.h"
 
@@ -14,7 +18,20 @@ Result<int> countGameProcesses(const std::string& processName) {
 }
 
 void killGameProcesses() {
-  for (const std::string& name : processes) (void)runAndWait("taskkill", {"/F", "/IM", name});
+  // The three runs at once, each a process start of its own (slow on a busy machine), and waited
+  // for together within one limit, so that closing the window never hangs on a tool that does not
+  // end; a run still going on ends its games all the same.
+  ChildOptions hidden;
+  hidden.hideConsole = true;
+  std::vector<ChildProcess> runs;
+  for (const std::string& name : processes) {
+    if (auto run = ChildProcess::start("taskkill", {"/F", "/IM", name}, hidden)) runs.push_back(std::move(*run));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + killWaitLimit;
+  for (ChildProcess& run : runs) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    (void)run.waitFor(std::max(left, std::chrono::milliseconds(0)));
+  }
 }
 
 }  // namespace zentaria

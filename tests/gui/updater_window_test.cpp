@@ -312,6 +312,20 @@ TEST_F(UpdaterWindowTest, ClosingDuringSyncEndsGamesAndQuitsAtOnce) {
   EXPECT_TRUE(w.isVisible());                                // the window never closes itself
 }
 
+// The player closes the window while the manifest arrives a byte at a time: the event loop itself
+// ends (the close waits on nothing the transfer holds), with the transfer still under way.
+TEST_F(UpdaterWindowTest, ClosingWhileTheManifestIsHeldEndsTheEventLoop) {
+  UpdaterWindow& w = open("/slow");
+  w.startUpdateTask();
+  ASSERT_TRUE(test::waitUntil([this] { return slowRequested.load(); }, 10s));
+  QTimer::singleShot(0, &w, [&w] { w.close(); });
+  QTimer hangGuard;  // ends the loop only if the quit never comes
+  hangGuard.setSingleShot(true);
+  QObject::connect(&hangGuard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  hangGuard.start(30s);
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
 // Another launcher syncs this folder: the window says so and waits, and closing it still quits
 // at once.
 TEST_F(UpdaterWindowTest, ClosingWhileAnotherSyncRunsQuitsAtOnce) {

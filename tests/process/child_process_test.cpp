@@ -45,6 +45,22 @@ TEST(ChildProcess, StandardStreamsOnTheNullDeviceAndWorkingDirectoryAsAsked) {
   EXPECT_TRUE(std::filesystem::equivalent(path(line), path(options.workingDirectory))) << line;
 }
 
+// A wait with a limit gives nothing while the child runs (it cannot end before it is released), and
+// its status once it has ended, at once.
+TEST(ChildProcess, AWaitWithALimitEndsWithTheChildOrTheLimit) {
+  const test::TempDir dir;
+  const ScopedEnvironmentVariable release("ZENTARIA_FAKE_RELEASE", dir.file("release"));
+  auto child = ChildProcess::start(test::fakeGameProgram().string(), {});
+  ASSERT_TRUE(child.has_value()) << child.error().message;
+  const auto running = child->waitFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(running.has_value()) << running.error().message;
+  EXPECT_FALSE(running->has_value());
+  dir.write("release", "");
+  const auto ended = child->waitFor(std::chrono::minutes(1));
+  ASSERT_TRUE(ended.has_value()) << ended.error().message;
+  EXPECT_EQ(ended->value_or(-1), 0);
+}
+
 TEST(ChildProcess, StartFailureNamesTheProgramAndTheReason) {
   const auto missing = ChildProcess::start("./no-such-program", {});
   ASSERT_FALSE(missing.has_value());

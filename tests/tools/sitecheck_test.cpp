@@ -73,11 +73,13 @@ TEST(SiteCheckEntries, FindsWhatTheManifestTextShows) {
       {"folded", "OK.dat", "http://u.test/ok.dat", good},
       {"device", "data/Aux.dat", "http://u.test/aux.dat", good},
       {"both", "C:\\x.dat", "x.dat", ""},
+      {"settings", "./Launcher.ini", "http://u.test/launcher.ini", good},
   }};
   const auto problems = entryProblems(list);
   EXPECT_EQ(summary(problems),
             (std::vector<std::string>{"1 path", "2 digest", "3 digest", "4 digest", "5 digest", "6 url", "7 url",
-                                      "8 duplicate", "9 case-clash", "10 path", "11 path", "11 digest", "11 url"}));
+                                      "8 duplicate", "9 case-clash", "10 path", "11 path", "11 digest", "11 url",
+                                      "12 path"}));
   EXPECT_EQ(problems[0].message,
             "indirme hatası (escape): dosya yolu reddedildi: data/../../escape.dat (a \"..\" that climbs above the "
             "game folder)");
@@ -88,6 +90,9 @@ TEST(SiteCheckEntries, FindsWhatTheManifestTextShows) {
   EXPECT_EQ(problems[7].message.rfind("the same file as entry 0 (ok.dat)", 0), 0U) << problems[7].message;
   EXPECT_EQ(problems[8].message.rfind("differs from entry 0 (ok.dat) only in letter case", 0), 0U);
   EXPECT_NE(problems[9].message.find("a device name"), std::string::npos);
+  EXPECT_EQ(problems[13].message,
+            "indirme hatası (settings): dosya yolu reddedildi: ./Launcher.ini (the launcher's settings file, which a "
+            "sync never writes)");
 }
 
 // What players' launchers would meet on a manifest that cannot serve them, each found without a
