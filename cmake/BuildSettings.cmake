@@ -4,6 +4,8 @@ set(ZENTARIA_SITE_URL "https://www.zentaria.example" CACHE STRING
     "The product web site that the launcher's \"Site\" button opens (an https URL)")
 set(ZENTARIA_LAUNCH_TOKEN "q7m2x9k4v8c1n5b3z6w0ht" CACHE STRING
     "The token the game client expects as its one argument: 22 lower-case letters and digits")
+set(ZENTARIA_PUBLISHER_KEYS "" CACHE STRING
+    "Zero to three public keys, separated by commas, that must sign the manifest: each the base64 of a 65-byte uncompressed ECDSA P-256 point; empty: no signature is asked for")
 
 include(${CMAKE_CURRENT_LIST_DIR}/SiteUrl.cmake)
 zentaria_site_url_problem("${ZENTARIA_SITE_URL}" _zentaria_site_problem)
@@ -16,6 +18,28 @@ endif()
 string(LENGTH "${ZENTARIA_LAUNCH_TOKEN}" _zentaria_token_length)
 if(NOT _zentaria_token_length EQUAL 22)
   message(FATAL_ERROR "ZENTARIA_LAUNCH_TOKEN must be 22 lower-case letters and digits, not ${_zentaria_token_length} characters")
+endif()
+
+# The publisher's keys, as C++ string literals for the generated header.
+string(REPLACE "," ";" _zentaria_keys "${ZENTARIA_PUBLISHER_KEYS}")
+list(TRANSFORM _zentaria_keys STRIP)
+list(REMOVE_ITEM _zentaria_keys "")
+list(LENGTH _zentaria_keys _zentaria_key_count)
+if(_zentaria_key_count GREATER 3)
+  message(FATAL_ERROR "ZENTARIA_PUBLISHER_KEYS holds ${_zentaria_key_count} keys: at most 3")
+endif()
+set(ZENTARIA_PUBLISHER_KEY_COUNT ${_zentaria_key_count})
+set(ZENTARIA_PUBLISHER_KEY_LITERALS "")
+if(_zentaria_key_count GREATER 0)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_publisher_keys.py ${_zentaria_keys}
+                  OUTPUT_VARIABLE _zentaria_key_problem OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _zentaria_keys_bad)
+  if(_zentaria_keys_bad)
+    message(FATAL_ERROR "ZENTARIA_PUBLISHER_KEYS: ${_zentaria_key_problem}")
+  endif()
+  list(TRANSFORM _zentaria_keys PREPEND "\"")
+  list(TRANSFORM _zentaria_keys APPEND "\"")
+  list(JOIN _zentaria_keys ", " ZENTARIA_PUBLISHER_KEY_LITERALS)
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in

@@ -1,19 +1,26 @@
 #include "updater/sha256.h"
 
+#include "core/hex.h"
+
 namespace zentaria {
 
-std::string Sha256::hexDigest() {
-  std::uint8_t digest[32];
-  const bool finished = ok_ && finish(digest);
+std::optional<Sha256Digest> Sha256::digest() {
+  Sha256Digest bytes{};
+  const bool finished = ok_ && finish(bytes);
   ok_ = false;
-  if (!finished) return {};
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text(2 * sizeof digest, '0');
-  for (std::size_t i = 0; i < sizeof digest; ++i) {
-    text[2 * i] = hex[digest[i] >> 4];
-    text[2 * i + 1] = hex[digest[i] & 0x0F];
-  }
-  return text;
+  if (!finished) return std::nullopt;
+  return bytes;
+}
+
+std::string Sha256::hexDigest() {
+  const auto bytes = digest();
+  return bytes ? toHex(*bytes) : std::string();
+}
+
+Sha256Digest sha256Of(std::string_view bytes) {
+  Sha256 sha;
+  sha.update(bytes);
+  return sha.digest().value_or(Sha256Digest{});
 }
 
 }  // namespace zentaria

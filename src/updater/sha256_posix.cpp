@@ -30,9 +30,9 @@ void Sha256::update(std::string_view bytes) {
   if (ok_ && EVP_DigestUpdate(context_->md, bytes.data(), bytes.size()) != 1) ok_ = false;
 }
 
-bool Sha256::finish(std::uint8_t (&digest)[32]) {
+bool Sha256::finish(Sha256Digest& digest) {
   unsigned int length = 0;
-  return EVP_DigestFinal_ex(context_->md, digest, &length) == 1 && length == sizeof digest;
+  return EVP_DigestFinal_ex(context_->md, digest.data(), &length) == 1 && length == digest.size();
 }
 
 }  // namespace zentaria

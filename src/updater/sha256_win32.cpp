@@ -48,8 +48,8 @@ void Sha256::update(std::string_view bytes) {
   }
 }
 
-bool Sha256::finish(std::uint8_t (&digest)[32]) {
-  return succeeded(BCryptFinishHash(context_->hash, digest, sizeof digest, 0));
+bool Sha256::finish(Sha256Digest& digest) {
+  return succeeded(BCryptFinishHash(context_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
 }
 
 }  // namespace zentaria

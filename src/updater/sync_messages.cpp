@@ -15,6 +15,10 @@ std::string manifestFailed(bool answerBegun, std::string_view cause) {
   return joined(answerBegun ? "filelist JSON hatası: " : "filelist alınamadı: ", cause);
 }
 
+std::string signatureUnavailable(std::string_view cause) { return joined("filelist imzası alınamadı: ", cause); }
+
+std::string signatureRefused(std::string_view cause) { return joined("filelist imzası doğrulanamadı: ", cause); }
+
 std::string entryFailed(std::string_view name, std::string_view cause) {
   std::string text = "indirme hatası (";
   text.append(name).append("): ").append(cause);

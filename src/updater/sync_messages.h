@@ -11,6 +11,12 @@ namespace zentaria::sync_messages {
 // "filelist JSON hatası: " after (its body broke off).
 std::string manifestFailed(bool answerBegun, std::string_view cause);
 
+// The manifest's signature could not be had: "filelist imzası alınamadı: " and the cause (the
+// transport's message, or "sunucu hatası: 404 Not Found").
+std::string signatureUnavailable(std::string_view cause);
+// The signature, or the manifest against it, does not hold: "filelist imzası doğrulanamadı: ".
+std::string signatureRefused(std::string_view cause);
+
 // A sync stopped at an entry: "indirme hatası (NAME): CAUSE".
 std::string entryFailed(std::string_view name, std::string_view cause);
 

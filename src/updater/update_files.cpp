@@ -1,6 +1,7 @@
 #include "updater/update_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,42 +16,116 @@
 #include "updater/folder_lock.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
+#include "updater/manifest_signature.h"
+#include "updater/sha256.h"
 #include "updater/sync_messages.h"
 
 namespace zentaria {
 namespace {
 
+// The signature file, kept whole: at most maxSignatureFileSize bytes, and only from a 200 answer.
+class SignatureSink final : public ResponseSink {
+ public:
+  Status begin(const ResponseHead& head) override {
+    if (head.status != 200) return fail(sync_messages::serverFailed(head.statusText));
+    return {};
+  }
+  Status write(std::string_view bytes) override {
+    if (bytes.size() > maxSignatureFileSize - body.size()) {
+      tooLarge = true;
+      return fail("the signature file is larger than " + std::to_string(maxSignatureFileSize) + " bytes");
+    }
+    body.append(bytes);
+    return {};
+  }
+
+  std::string body;
+  bool tooLarge = false;
+};
+
+// The manifest's signature, fetched from beside it and checked against `trust`.
+[[nodiscard]] Result<ManifestSignature> fetchSignature(HttpClient& client, const std::string& manifestURL,
+                                                       const ManifestTrust& trust) {
+  SignatureSink sink;
+  if (Status fetched = client.get(manifestURL + ".sig", sink); !fetched) {
+    const std::string& cause = fetched.error().message;
+    return fail(sink.tooLarge ? sync_messages::signatureRefused(cause) : sync_messages::signatureUnavailable(cause));
+  }
+  return checkSignatureFile(sink.body, trust, std::chrono::system_clock::now());
+}
+
 // Decodes the manifest as its body arrives, whatever the status. The body is received to its end,
 // within the manifest's byte limit, so that a transfer that breaks off or a gzip body whose
-// trailer does not match fails, whatever the first JSON value made of it.
+// trailer does not match fails, whatever the first JSON value made of it. A signed manifest is
+// also hashed as it arrives, and ended as soon as it is longer than the signature says; a failure
+// to decode it waits until the body is known to be the signed one.
 class ManifestSink final : public ResponseSink {
  public:
-  explicit ManifestSink(const ManifestLimits& limits) : decoder(limits) {}
+  ManifestSink(const ManifestLimits& limits, const ManifestSignature* signature)
+      : decoder(limits), signature_(signature) {}
 
   FileListDecoder decoder;
   bool begun = false;
-  bool decoderFailed = false;
+  bool failedHere = false;  // the transfer ended on this sink's own error
+  std::uint64_t received = 0;
+  Sha256 digest;
+  Status decoded;  // a signed manifest's decoding failure, reported once the body is checked
 
   Status begin(const ResponseHead&) override {
     begun = true;
     return {};
   }
   Status write(std::string_view bytes) override {
-    Status written = decoder.write(bytes);
-    decoderFailed = !written;
-    return written;
+    if (signature_ == nullptr) {
+      Status written = decoder.write(bytes);
+      failedHere = !written;
+      return written;
+    }
+    if (bytes.size() > signature_->length - received) {
+      failedHere = true;
+      return fail(sync_messages::signatureRefused("the manifest is longer than the " +
+                                                  std::to_string(signature_->length) + " bytes it was signed with"));
+    }
+    received += bytes.size();
+    digest.update(bytes);
+    if (decoded) decoded = decoder.write(bytes);
+    return {};
   }
+
+ private:
+  const ManifestSignature* signature_;
 };
 
-[[nodiscard]] Result<PackedFileList> fetchFileList(HttpClient& client, const ManifestLimits& limits) {
+[[nodiscard]] Result<PackedFileList> fetchFileList(HttpClient& client, const ManifestLimits& limits,
+                                                   const ManifestTrust& trust) {
   const auto url = getServerFileListURL();
   if (!url) return std::unexpected(url.error());
-  ManifestSink sink(limits);
+  std::optional<ManifestSignature> signature;
+  if (!trust.keys.empty()) {
+    auto checked = fetchSignature(client, *url, trust);
+    if (!checked) return std::unexpected(checked.error());
+    signature = std::move(*checked);
+    if (signature->length > limits.bytes) {
+      return fail("filelist JSON hatası: the manifest is too large: more than " + std::to_string(limits.bytes) +
+                  " bytes");
+    }
+  }
+  ManifestSink sink(limits, signature ? &*signature : nullptr);
   if (Status fetched = client.get(*url, sink); !fetched) {
-    if (sink.decoderFailed) return std::unexpected(fetched.error());
+    if (sink.failedHere) return std::unexpected(fetched.error());
     return fail(sync_messages::manifestFailed(sink.begun, fetched.error().message));
   }
-  return sink.decoder.finish();
+  if (signature) {
+    if (Status same = checkSignedManifest(*signature, sink.received, sink.digest.hexDigest()); !same) {
+      return std::unexpected(same.error());
+    }
+    if (!sink.decoded) return std::unexpected(sink.decoded.error());
+  }
+  auto list = sink.decoder.finish();
+  if (list && signature) {
+    if (Status digested = checkEveryEntryHasDigest(*list); !digested) return std::unexpected(digested.error());
+  }
+  return list;
 }
 
 // The lock on the game folder for this sync, waited for with a word on `statusLabel` while
@@ -68,9 +143,10 @@ std::optional<FolderLock> lockGameFolder(StatusSink& statusLabel) {
 
 }  // namespace
 
-Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client, const ManifestLimits& limits) {
+Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client, const ManifestLimits& limits,
+                   const ManifestTrust& trust) {
   const std::optional<FolderLock> lock = lockGameFolder(statusLabel);
-  const auto list = fetchFileList(client, limits);
+  const auto list = fetchFileList(client, limits, trust);
   if (!list) return std::unexpected(list.error());
 
   const std::size_t n = list->size();

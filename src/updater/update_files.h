@@ -4,6 +4,7 @@
 #include "core/sinks.h"
 #include "net/http_client.h"
 #include "updater/manifest.h"
+#include "updater/manifest_trust.h"
 
 namespace zentaria {
 
@@ -27,10 +28,14 @@ namespace zentaria {
 // "indirme hatası (NAME): " + cause (a refused path, a failed download, a digest mismatch).
 //
 // The manifest is decoded as it arrives and may not pass `limits` ("filelist JSON hatası: the
-// manifest is too large: ..."). Runs on the calling thread (never the GUI thread); all requests go
-// through `client`, whose cancel() stops the sync.
+// manifest is too large: ..."). With publisher keys in `trust`, the manifest's signature comes
+// first and nothing is downloaded unless it holds (see ManifestTrust): "filelist imzası
+// alınamadı: " + cause when it cannot be had, "filelist imzası doğrulanamadı: " + why when it, or
+// the manifest against it, does not hold. Without keys no signature is asked for. Runs on the
+// calling thread (never the GUI thread); all requests go through `client`, whose cancel() stops
+// the sync.
 [[nodiscard]] Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client,
-                                 const ManifestLimits& limits = {});
+                                 const ManifestLimits& limits = {}, const ManifestTrust& trust = builtInTrust());
 
 // The same with a client of its own.
 [[nodiscard]] Status updateFiles(ProgressSink* progress, StatusSink& statusLabel);

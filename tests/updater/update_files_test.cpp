@@ -20,8 +20,10 @@
 #include "support/recording_sinks.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
+#include "support/test_keys.h"
 #include "support/working_dir.h"
 #include "updater/manifest.h"
+#include "updater/manifest_signature.h"
 
 namespace zentaria {
 namespace {
@@ -47,6 +49,16 @@ class SyncTest : public testing::Test {
       if (manifestAnswer) return manifestAnswer(r);
       r.status = manifestStatus;
       r.set_content(manifest, "application/json");
+    });
+    http.server().Get("/game/filelist.json.sig", [this](const httplib::Request&, httplib::Response& r) {
+      const std::lock_guard lock(mutex);
+      ++signatureRequests;
+      r.status = signatureStatus;
+      r.set_content(signature, "text/plain");
+    });
+    // The old address of a server that moved: everything redirected to the new one.
+    http.server().Get(R"(/moved/(.+))", [](const httplib::Request& request, httplib::Response& r) {
+      r.set_redirect("/game/" + request.matches[1].str());
     });
     http.server().Get(R"(/files/(.+))", [this](const httplib::Request& request, httplib::Response& r) {
       std::function<void()> hook;
@@ -125,6 +137,9 @@ class SyncTest : public testing::Test {
   test::RecordingStatus status;
 
   std::mutex mutex;
+  std::string signature;
+  int signatureStatus = 200;
+  int signatureRequests = 0;
   std::string manifest = "{}";
   int manifestStatus = 200;
   std::function<void(httplib::Response&)> manifestAnswer;
@@ -474,6 +489,91 @@ TEST_F(SyncTest, SettingsAndManifestTransportErrors) {
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().message.starts_with("filelist alınamadı: Failed to connect to 127.0.0.1 port " + port))
       << result.error().message;
+}
+
+// A launcher built without publisher keys never asks for a signature.
+TEST_F(SyncTest, WithoutKeysNoSignatureIsAskedFor) {
+  setManifest({publish("a", "a.dat", "A")});
+  ASSERT_TRUE(sync().has_value());
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(signatureRequests, 0);
+}
+
+// With publisher keys the sync acts only on the manifest a trusted key signed: every other answer
+// stops it before any file is touched, in its own words.
+TEST_F(SyncTest, WithKeysOnlyTheSignedManifestIsActedOn) {
+  const ManifestTrust trust{{test::publicKeyOf(test::primaryKey), test::publicKeyOf(test::backupKey)}};
+  const std::string unavailable = "filelist imzası alınamadı: ";
+  const std::string refused = "filelist imzası doğrulanamadı: ";
+  const std::string entries = "{\"files\":[" + publish("a", "a.dat", "A") + "]}";
+  const std::string signedEntries = test::signatureFile(entries, test::tomorrow(), {&test::primaryKey});
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  struct Case {
+    const char* name;
+    std::string manifest;
+    std::string signature;
+    int signatureStatus = 200;
+    std::string error;  // its start; empty: the sync succeeds
+    bool gzip = false;
+    std::string base = "/game";
+  };
+  std::string flipped = entries;
+  flipped[flipped.find("a.dat")] = 'b';
+  const std::string noDigest = "{\"files\":[" + publish("a", "a.dat", "A") + R"(,{"name":"x","path":"x.dat","url":")" +
+                               publishUrl("x", "X") + "\"}]}";
+  const Case cases[] = {
+      {"signed", entries, signedEntries, 200, ""},
+      {"signed by the backup key after a line by an unknown key", entries,
+       test::signatureFile(entries, test::tomorrow(), {&test::strangerKey, &test::backupKey}), 200, ""},
+      {"served gzip-encoded", entries, signedEntries, 200, "", true},
+      {"through a redirect", entries, signedEntries, 200, "", false, "/moved"},
+      {"no signature file", entries, "", 404, unavailable + "sunucu hatası: 404 Not Found"},
+      {"an empty signature file", entries, "", 200, refused + "the signature file is empty"},
+      {"an HTML page", entries, "<html>\n<body>Not here</body>\n</html>\n", 200, refused + "the signature file has"},
+      {"a 5 KiB signature file", entries, signedEntries + std::string(5 * 1024, '#'), 200,
+       refused + "the signature file is larger than 4096 bytes"},
+      {"signed by a key not built in", entries, test::signatureFile(entries, test::tomorrow(), {&test::strangerKey}),
+       200, refused + "no valid signature by a key this launcher trusts"},
+      {"expired a second ago", entries, test::signatureFile(entries, now - std::chrono::seconds(1), {&test::primaryKey}),
+       200, refused + "the signature expired at " + utcTimeText(now - std::chrono::seconds(1))},
+      {"a flipped byte in the manifest", flipped, signedEntries, 200,
+       refused + "the manifest's SHA-256 is not the one the signature is for"},
+      {"JSON appended after the manifest", entries + "{\"files\":[]}", signedEntries, 200,
+       refused + "the manifest is longer than the " + std::to_string(entries.size()) + " bytes it was signed with"},
+      {"a truncated manifest", entries.substr(0, entries.size() - 2), signedEntries, 200,
+       refused + "the manifest is " + std::to_string(entries.size() - 2) + " bytes, the signature is for"},
+      {"an entry without a digest", noDigest, test::signatureFile(noDigest, test::tomorrow(), {&test::primaryKey}),
+       200, refused + "files[1] (x) has no sha256"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(game.path() / "a.dat");
+    game.write("launcher.ini", "[Server]\nBaseURL = " + http.url(c.base) + "\n");
+    {
+      const std::lock_guard lock(mutex);
+      signature = c.signature;
+      signatureStatus = c.signatureStatus;
+      downloads.clear();
+    }
+    if (c.gzip) {
+      setManifestAnswer([body = test::gzipped(c.manifest)](httplib::Response& r) {
+        r.set_header("Content-Encoding", "gzip");
+        r.set_content(body, "application/json");
+      });
+    } else {
+      setManifestAnswer(nullptr);
+      setRawManifest(c.manifest, 200);
+    }
+    const Status result = updateFiles(&progress, status, client, {}, trust);
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.has_value()) << c.name << ": " << result.error().message;
+      EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A") << c.name;
+    } else {
+      ASSERT_FALSE(result.has_value()) << c.name;
+      EXPECT_TRUE(result.error().message.starts_with(c.error)) << c.name << ": " << result.error().message;
+      EXPECT_EQ(downloadsOf("a") + downloadsOf("x"), 0) << c.name;  // nothing was downloaded
+      EXPECT_FALSE(fs::exists(game.path() / "a.dat")) << c.name;
+    }
+  }
 }
 
 TEST_F(SyncTest, WorksWithoutProgressBar) {

@@ -1,0 +1,69 @@
+#include <openssl/core_names.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "manifest_signer.h"
+#include "net/openssl_init.h"
+
+namespace zentaria {
+
+struct SigningKey::Key {
+  EVP_PKEY* key = nullptr;
+  ~Key() { EVP_PKEY_free(key); }
+};
+
+SigningKey::SigningKey(std::unique_ptr<Key> key, const P256PublicKey& publicKey)
+    : key_(std::move(key)), publicKey_(publicKey) {}
+SigningKey::SigningKey(SigningKey&& other) noexcept = default;
+SigningKey& SigningKey::operator=(SigningKey&& other) noexcept = default;
+SigningKey::~SigningKey() = default;
+
+Result<SigningKey> SigningKey::fromPemFile(const std::string& path) {
+  initialiseOpenSsl();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return fail(path + ": " + std::strerror(errno));
+  auto key = std::make_unique<Key>();
+  key->key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+  std::fclose(file);
+  if (key->key == nullptr) return fail(path + ": not a private key in PEM form");
+  char group[64] = {};
+  if (EVP_PKEY_get_base_id(key->key) != EVP_PKEY_EC ||
+      EVP_PKEY_get_utf8_string_param(key->key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, nullptr) != 1 ||
+      std::strcmp(group, "prime256v1") != 0) {
+    return fail(path + ": not an ECDSA P-256 key");
+  }
+  BIGNUM* x = nullptr;
+  BIGNUM* y = nullptr;
+  P256PublicKey point{0x04};
+  const bool exported = EVP_PKEY_get_bn_param(key->key, OSSL_PKEY_PARAM_EC_PUB_X, &x) == 1 &&
+                        EVP_PKEY_get_bn_param(key->key, OSSL_PKEY_PARAM_EC_PUB_Y, &y) == 1 &&
+                        BN_bn2binpad(x, point.data() + 1, 32) == 32 && BN_bn2binpad(y, point.data() + 33, 32) == 32;
+  BN_free(x);
+  BN_free(y);
+  if (!exported) return fail(path + ": its public key cannot be read");
+  return SigningKey(std::move(key), point);
+}
+
+Result<P256Signature> SigningKey::sign(const Sha256Digest& digest) const {
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key_->key, nullptr);
+  unsigned char der[128];
+  std::size_t derLength = sizeof der;
+  const bool signedIt = context != nullptr && EVP_PKEY_sign_init(context) == 1 &&
+                        EVP_PKEY_sign(context, der, &derLength, digest.data(), digest.size()) == 1;
+  EVP_PKEY_CTX_free(context);
+  if (!signedIt) return fail("ECDSA: the key cannot sign");
+  const unsigned char* read = der;
+  ECDSA_SIG* parsed = d2i_ECDSA_SIG(nullptr, &read, static_cast<long>(derLength));
+  P256Signature signature{};
+  const bool split = parsed != nullptr && BN_bn2binpad(ECDSA_SIG_get0_r(parsed), signature.data(), 32) == 32 &&
+                     BN_bn2binpad(ECDSA_SIG_get0_s(parsed), signature.data() + 32, 32) == 32;
+  ECDSA_SIG_free(parsed);
+  if (!split) return fail("ECDSA: a signature that is not two 32-byte numbers");
+  return signature;
+}
+
+}  // namespace zentaria
