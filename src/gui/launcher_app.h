@@ -6,6 +6,7 @@
 
 #include "guard/game_guard.h"
 #include "gui/icon_resource.h"
+#include "updater/manifest_trust.h"
 
 namespace zentaria::gui {
 
@@ -16,6 +17,8 @@ struct LauncherApp {
   std::optional<IconResource> icon;
   // Shared with the background tasks that use it, which may outlive a window.
   std::shared_ptr<GameGuard> guard;
+  // The keys the manifest must be signed with: the ones the launcher was built with.
+  ManifestTrust trust = builtInTrust();
 };
 
 }  // namespace zentaria::gui

@@ -56,9 +56,10 @@ UpdaterWindow::~UpdaterWindow() = default;
 
 void UpdaterWindow::startUpdateTask() {
   std::thread([client = client_, status = statusSink_, label = QPointer<QLabel>(statusLabel_),
-               bar = QPointer<QProgressBar>(progress_), button = QPointer<QPushButton>(playButton_)]() mutable {
+               bar = QPointer<QProgressBar>(progress_), button = QPointer<QPushButton>(playButton_),
+               trust = app_.trust]() mutable {
     ProgressBarSink progress(bar);
-    const Status synced = updateFiles(&progress, status, *client);
+    const Status synced = updateFiles(&progress, status, *client, {}, trust);
     post([label, button, synced] {
       if (!synced) {
         // Files may be half written: the error stays and "Oyna" stays disabled.

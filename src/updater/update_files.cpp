@@ -18,41 +18,11 @@
 #include "updater/manifest.h"
 #include "updater/manifest_signature.h"
 #include "updater/sha256.h"
+#include "updater/signature_fetch.h"
 #include "updater/sync_messages.h"
 
 namespace zentaria {
 namespace {
-
-// The signature file, kept whole: at most maxSignatureFileSize bytes, and only from a 200 answer.
-class SignatureSink final : public ResponseSink {
- public:
-  Status begin(const ResponseHead& head) override {
-    if (head.status != 200) return fail(sync_messages::serverFailed(head.statusText));
-    return {};
-  }
-  Status write(std::string_view bytes) override {
-    if (bytes.size() > maxSignatureFileSize - body.size()) {
-      tooLarge = true;
-      return fail("the signature file is larger than " + std::to_string(maxSignatureFileSize) + " bytes");
-    }
-    body.append(bytes);
-    return {};
-  }
-
-  std::string body;
-  bool tooLarge = false;
-};
-
-// The manifest's signature, fetched from beside it and checked against `trust`.
-[[nodiscard]] Result<ManifestSignature> fetchSignature(HttpClient& client, const std::string& manifestURL,
-                                                       const ManifestTrust& trust) {
-  SignatureSink sink;
-  if (Status fetched = client.get(manifestURL + ".sig", sink); !fetched) {
-    const std::string& cause = fetched.error().message;
-    return fail(sink.tooLarge ? sync_messages::signatureRefused(cause) : sync_messages::signatureUnavailable(cause));
-  }
-  return checkSignatureFile(sink.body, trust, std::chrono::system_clock::now());
-}
 
 // Decodes the manifest as its body arrives, whatever the status. The body is received to its end,
 // within the manifest's byte limit, so that a transfer that breaks off or a gzip body whose
@@ -102,7 +72,7 @@ class ManifestSink final : public ResponseSink {
   if (!url) return std::unexpected(url.error());
   std::optional<ManifestSignature> signature;
   if (!trust.keys.empty()) {
-    auto checked = fetchSignature(client, *url, trust);
+    auto checked = fetchManifestSignature(client, *url, trust, std::chrono::system_clock::now());
     if (!checked) return std::unexpected(checked.error());
     signature = std::move(*checked);
     if (signature->length > limits.bytes) {

@@ -20,6 +20,7 @@
 #include "support/http_server.h"
 #include "support/platform.h"
 #include "support/temp_dir.h"
+#include "support/test_keys.h"
 #include "support/working_dir.h"
 #include "updater/folder_lock.h"
 
@@ -96,9 +97,10 @@ class UpdaterWindowTest : public test::GuiTest {
     unsetEnvironmentVariable("ZENTARIA_FAKE_RELEASE");
   }
 
-  UpdaterWindow& open(const std::string& base = "/game") {
+  UpdaterWindow& open(const std::string& base = "/game", ManifestTrust trust = {}) {
     game.write("launcher.ini", "[Server]\nBaseURL = " + http.url(base) + "\n");
-    app.emplace(gui::LauncherApp{*qobject_cast<QApplication*>(QCoreApplication::instance()), std::nullopt, guard});
+    app.emplace(gui::LauncherApp{*qobject_cast<QApplication*>(QCoreApplication::instance()), std::nullopt, guard,
+                                 std::move(trust)});
     window = std::make_unique<UpdaterWindow>(*app);
     window->show();
     return *window;
@@ -296,6 +298,17 @@ TEST_F(UpdaterWindowTest, AMegabyteWordNeitherFreezesNorFillsTheWindow) {
   const auto start = std::chrono::steady_clock::now();
   (void)w.grab();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+// A launcher built with publisher keys shows a refused signature as any failed sync, and
+// downloads nothing.
+TEST_F(UpdaterWindowTest, ARefusedSignatureShowsInTheWindow) {
+  manifest = manifestOf({"a"}, "/paced");
+  UpdaterWindow& w = open("/game", ManifestTrust{{test::publicKeyOf(test::primaryKey)}});
+  w.startUpdateTask();
+  ASSERT_TRUE(statusIs("filelist imzası alınamadı: sunucu hatası: 404 Not Found")) << w.statusLabel()->text().toStdString();
+  EXPECT_FALSE(w.playButton()->isEnabled());
+  EXPECT_FALSE(std::filesystem::exists(game.path() / "a"));
 }
 
 TEST_F(UpdaterWindowTest, ClosingDuringSyncEndsGamesAndQuitsAtOnce) {

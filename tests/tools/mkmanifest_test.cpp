@@ -1,4 +1,5 @@
 #include "manifest_builder.h"
+#include "manifest_signer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,12 @@
 #include "support/recording_sinks.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
+#include "support/test_keys.h"
 #include "support/working_dir.h"
+#include "core/base64.h"
+#include "core/hex.h"
 #include "updater/manifest.h"
+#include "updater/manifest_trust.h"
 #include "updater/update_files.h"
 
 namespace zentaria {
@@ -146,6 +151,62 @@ TEST_F(MkManifest, CommandLeavesNoHalfWrittenManifest) {
   EXPECT_EQ(runAndWait(tool, {published.path().string(), "https://u.example/game"}).value(), 1);
   EXPECT_FALSE(fs::exists(published.path() / "filelist.json"));
   EXPECT_FALSE(fs::exists(published.path() / "filelist.json.partial"));
+}
+
+// The publisher signs with both its keys: the signature file lands beside the manifest, is not
+// listed in it, holds for the days asked for and verifies by either key alone.
+TEST_F(MkManifest, SignsTheManifestItWrites) {
+  const test::TempDir keys;
+  const std::string primary = keys.write("primary.pem", test::primaryKey.pem);
+  const std::string backup = keys.write("backup.pem", test::backupKey.pem);
+  if (const auto key = SigningKey::fromPemFile(primary); !key) {
+    ASSERT_NE(key.error().message.find("this build of the tool cannot sign"), std::string::npos) << key.error().message;
+    GTEST_SKIP() << key.error().message;
+  }
+  const std::string tool = ZENTARIA_MKMANIFEST;
+  ChildOptions capture;
+  capture.captureOutput = true;
+  auto printed = ChildProcess::start(tool, {"--public-key", primary}, capture);
+  ASSERT_TRUE(printed.has_value());
+  EXPECT_EQ(printed->readOutput().value_or(""), toBase64(test::publicKeyOf(test::primaryKey)) + "\n");
+  EXPECT_EQ(printed->wait().value_or(-1), 0);
+
+  const auto before = std::chrono::system_clock::now();
+  for (int run = 0; run < 2; ++run) {  // signing again leaves the signature out of the manifest again
+    ASSERT_EQ(runAndWait(tool, {"--sign", primary, "--sign", backup, "--expires-in-days", "7",
+                                published.path().string(), "https://u.example/game"})
+                  .value(),
+              0);
+  }
+  const std::string manifest = test::readFile(published.path() / "filelist.json");
+  const std::string file = test::readFile(published.path() / "filelist.json.sig");
+  EXPECT_EQ(manifest.find("filelist.json"), std::string::npos);
+  for (const test::TestKey* key : {&test::primaryKey, &test::backupKey}) {
+    const auto checked = checkSignatureFile(file, ManifestTrust{{test::publicKeyOf(*key)}}, before);
+    ASSERT_TRUE(checked.has_value()) << checked.error().message;
+    EXPECT_TRUE(checkSignedManifest(*checked, manifest.size(), toHex(sha256Of(manifest))).has_value());
+    const double days = std::chrono::duration<double, std::ratio<86400>>(checked->expires - before).count();
+    EXPECT_NEAR(days, 7.0, 0.01);
+  }
+
+  // Refused before anything is written: a lifetime out of range, four keys, a file that is no key.
+  fs::remove(published.path() / "filelist.json");
+  const std::string notAKey = keys.write("notes.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } refusals[] = {
+      {{"--sign", primary, "--expires-in-days", "0"}, 2},
+      {{"--sign", primary, "--expires-in-days", "367"}, 2},
+      {{"--sign", primary, "--sign", backup, "--sign", primary, "--sign", backup}, 2},
+      {{"--sign", notAKey}, 1},
+  };
+  for (const auto& refusal : refusals) {
+    std::vector<std::string> arguments = refusal.arguments;
+    arguments.insert(arguments.end(), {published.path().string(), "https://u.example/game"});
+    EXPECT_EQ(runAndWait(tool, arguments).value(), refusal.status) << refusal.arguments.back();
+    EXPECT_FALSE(fs::exists(published.path() / "filelist.json"));
+  }
 }
 
 TEST(PercentEncodePath, KeepsUnreservedAndSlashes) {

@@ -1,4 +1,6 @@
 #include "site_check.h"
+#include "updater/manifest_signature.h"
+#include "core/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -18,6 +21,7 @@
 #include "support/nginx_server.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/test_keys.h"
 
 namespace zentaria {
 namespace {
@@ -122,7 +126,7 @@ TEST(SiteCheckManifest, ReportsAManifestThatFailsEverySync) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.base);
-    const SiteReport report = checkSite({c.base, 4, {}});
+    const SiteReport report = checkSite({c.base, 4, {}, {}});
     ASSERT_EQ(report.problems.size(), c.starts.size());
     for (std::size_t i = 0; i < c.starts.size(); ++i) {
       EXPECT_EQ(report.problems[i].kind, Kind::manifest);
@@ -130,6 +134,85 @@ TEST(SiteCheckManifest, ReportsAManifestThatFailsEverySync) {
     }
     EXPECT_EQ(report.entries, 0U);
   }
+}
+
+// Given the launchers' keys, the check reads the signature as those launchers do: its expiry is
+// reported, one within a week warned of, and a signature that does not hold is a problem of the
+// manifest, as is a signed entry without a digest.
+TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
+  test::HttpServer http;
+  std::mutex mutex;
+  std::string manifest;
+  std::string signature;
+  http.server().Get("/game/filelist.json", [&](const httplib::Request&, httplib::Response& r) {
+    const std::lock_guard lock(mutex);
+    r.set_content(manifest, "application/json");
+  });
+  http.server().Get("/game/filelist.json.sig", [&](const httplib::Request&, httplib::Response& r) {
+    const std::lock_guard lock(mutex);
+    if (signature.empty()) r.status = 404;
+    r.set_content(signature, "text/plain");
+  });
+  http.server().Get("/game/ok.dat", [](const httplib::Request&, httplib::Response& r) { r.set_content("fine", "text/plain"); });
+  http.start();
+  const std::string ok = R"({"name":"ok","path":"ok.dat","url":")" + http.url("/game/ok.dat") + R"(","sha256":")" +
+                         test::digestOf("fine") + "\"}";
+  const std::string good = "{\"files\":[" + ok + "]}";
+  const std::string undigested = "{\"files\":[" + ok + R"(,{"name":"x","path":"x.dat","url":")" +
+                                 http.url("/game/ok.dat") + "\"}]}";
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  const auto inAMonth = now + std::chrono::days(30);
+  const auto inThreeDays = now + std::chrono::days(3);
+  const struct {
+    const char* name;
+    std::string manifest;
+    std::string signature;
+    std::string expires;
+    std::vector<std::string> problems;  // the start of each
+    std::size_t warnings;
+  } cases[] = {
+      {"signed", good, test::signatureFile(good, inAMonth, {&test::primaryKey}), utcTimeText(inAMonth), {}, 0},
+      {"soon expired", good, test::signatureFile(good, inThreeDays, {&test::backupKey}), utcTimeText(inThreeDays), {}, 1},
+      {"unsigned", good, "", "", {"filelist imzası alınamadı: sunucu hatası: 404 Not Found"}, 0},
+      {"signed by a stranger", good, test::signatureFile(good, inAMonth, {&test::strangerKey}), "",
+       {"filelist imzası doğrulanamadı: no valid signature"}, 0},
+      {"another manifest's signature", good + " ", test::signatureFile(good, inAMonth, {&test::primaryKey}),
+       utcTimeText(inAMonth), {"filelist imzası doğrulanamadı: the manifest is "}, 0},
+      {"an entry without a digest", undigested, test::signatureFile(undigested, inAMonth, {&test::primaryKey}),
+       utcTimeText(inAMonth), {"filelist imzası doğrulanamadı: files[1] (x) has no sha256", "no digest"}, 0},
+  };
+  SiteCheckOptions options{http.url("/game"), 2, {}, {}};
+  options.trust.keys = {test::publicKeyOf(test::primaryKey), test::publicKeyOf(test::backupKey)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const std::lock_guard lock(mutex);
+      manifest = c.manifest;
+      signature = c.signature;
+    }
+    const SiteReport report = checkSite(options);
+    EXPECT_EQ(report.signatureExpires, c.expires);
+    EXPECT_EQ(report.warnings.size(), c.warnings);
+    ASSERT_EQ(report.problems.size(), c.problems.size());
+    for (std::size_t i = 0; i < c.problems.size(); ++i) {
+      EXPECT_EQ(report.problems[i].message.rfind(c.problems[i], 0), 0U) << report.problems[i].message;
+    }
+  }
+
+  // The tool itself, given the keys as the launcher's build setting takes them.
+  {
+    const std::lock_guard lock(mutex);
+    manifest = good;
+    signature = test::signatureFile(good, inThreeDays, {&test::primaryKey});
+  }
+  const ToolRun run = runSitecheck({"--keys",
+                                    toBase64(test::publicKeyOf(test::primaryKey)) + "," +
+                                        toBase64(test::publicKeyOf(test::backupKey)),
+                                    http.url("/game")});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("signature valid until " + utcTimeText(inThreeDays) + "\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("warning: the signature expires at "), std::string::npos) << run.output;
+  EXPECT_EQ(runSitecheck({"--keys", "not-a-key", http.url("/game")}).status, 2);
 }
 
 // A site with one of each publishing mistake, served by nginx, checked by the tool itself.

@@ -68,6 +68,7 @@ std::string FolderServer::baseURL() const { return "http://127.0.0.1:" + std::to
 void FolderServer::serveManifest(httplib::Response& response) const {
   ManifestOptions manifest{options_.folder, baseURL(), options_.excludes, {}};
   manifest.excludes.emplace_back("filelist.json");
+  manifest.excludes.emplace_back("filelist.json.sig");  // served as a file, never listed
   const auto built = buildManifest(manifest);
   if (!built) {
     response.status = 500;

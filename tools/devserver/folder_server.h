@@ -13,8 +13,9 @@ namespace zentaria {
 
 // Serves a published game folder over HTTP/1.1 on 127.0.0.1 as an update server would:
 // GET /filelist.json is a manifest made afresh from the folder for every request (so edits show
-// at once; a filelist.json inside the folder is never served or listed), GET /PATH is the file
-// at PATH below the folder, streamed from disk. Responses are gzip-compressed when the client
+// at once; a filelist.json inside the folder is never served or listed, nor is a
+// filelist.json.sig listed, which is served like any other file), GET /PATH is the file at PATH
+// below the folder, streamed from disk. Responses are gzip-compressed when the client
 // accepts it and the body is text (the manifest); connections are kept alive between requests.
 // Paths that leave the folder ("..", "."), name a directory or a missing file are 404.
 // The server runs on threads of its own from start() until stop() or destruction.

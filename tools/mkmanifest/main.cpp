@@ -1,24 +1,50 @@
-// zentaria-mkmanifest: writes the filelist.json the launcher syncs from, for a published folder.
-//   zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] FOLDER BASE_URL
+// zentaria-mkmanifest: writes the filelist.json the launcher syncs from, for a published folder,
+// and signs it for launchers built with publisher keys.
+//   zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--sign KEY.pem]... [--expires-in-days N]
+//                       FOLDER BASE_URL
+//   zentaria-mkmanifest --public-key KEY.pem
 // The manifest goes to FOLDER/filelist.json unless --output names another file; it is written to
 // a temporary file and renamed into place, so a failure never leaves half a manifest. The
-// manifest's own path is always excluded, and so are empty files (the launcher cannot download
-// them), each named on standard error. Progress goes to standard error for large trees.
+// manifest's own path (and its signature's) is always excluded, and so are empty files (the
+// launcher cannot download them), each named on standard error. Progress goes to standard error
+// for large trees. With --sign (one to three keys) the signature file is written beside the
+// manifest (MANIFEST.sig) first, valid for N days (30 unless given; at most 366), and checked
+// against its keys before it is written. --public-key prints the key's public part as the
+// launcher's build setting ZENTARIA_PUBLISHER_KEYS takes it.
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/base64.h"
 #include "core/native_path.h"
 #include "core/whole_file.h"
 #include "manifest_builder.h"
+#include "manifest_signer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] FOLDER BASE_URL\n");
+  std::fprintf(stderr,
+               "usage: zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--sign KEY.pem]... "
+               "[--expires-in-days N] FOLDER BASE_URL\n"
+               "       zentaria-mkmanifest --public-key KEY.pem\n");
   return 2;
+}
+
+int failed(const std::string& message) {
+  std::fprintf(stderr, "zentaria-mkmanifest: %s\n", message.c_str());
+  return 1;
+}
+
+int printPublicKey(const std::string& path) {
+  const auto key = zentaria::SigningKey::fromPemFile(path);
+  if (!key) return failed(key.error().message);
+  std::printf("%s\n", zentaria::toBase64(key->publicKey()).c_str());
+  return 0;
 }
 
 }  // namespace
@@ -26,43 +52,72 @@ int usage() {
 int main(int argc, char** argv) {
   zentaria::ManifestOptions options;
   std::string output;
+  std::vector<std::string> keyFiles;
+  int days = 30;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--exclude" || arg == "--output") && i + 1 < argc) {
+    const bool valued = i + 1 < argc;
+    if ((arg == "--exclude" || arg == "--output") && valued) {
       (arg == "--exclude" ? options.excludes.emplace_back() : output) = argv[++i];
+    } else if (arg == "--sign" && valued) {
+      keyFiles.emplace_back(argv[++i]);
+    } else if (arg == "--expires-in-days" && valued) {
+      const std::string_view text = argv[++i];
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+      if (error != std::errc() || end != text.data() + text.size() || days < 1 || days > 366) return usage();
+    } else if (arg == "--public-key" && valued && argc == 3) {
+      return printPublicKey(argv[++i]);
     } else if (arg.starts_with("--")) {
       return usage();
     } else {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2) return usage();
+  if (positional.size() != 2 || keyFiles.size() > 3) return usage();
   options.folder = positional[0];
   options.baseURL = positional[1];
   const fs::path target = output.empty() ? options.folder / "filelist.json" : fs::path(output);
+  const fs::path signatureTarget = fs::path(target).concat(".sig");
+
+  std::vector<zentaria::SigningKey> keys;
+  for (const std::string& file : keyFiles) {
+    auto key = zentaria::SigningKey::fromPemFile(file);
+    if (!key) return failed(key.error().message);
+    keys.push_back(std::move(*key));
+  }
 
   std::error_code error;
-  const fs::path relativeTarget = fs::relative(fs::absolute(target, error), fs::absolute(options.folder, error), error);
-  if (!error && !relativeTarget.empty() && !relativeTarget.string().starts_with("..")) {
-    options.excludes.push_back(relativeTarget.generic_string());
+  const fs::path folder = fs::absolute(options.folder, error);
+  for (const fs::path& written : {target, signatureTarget}) {
+    const fs::path relative = fs::relative(fs::absolute(written, error), folder, error);
+    if (!error && !relative.empty() && !relative.string().starts_with("..")) {
+      options.excludes.push_back(relative.generic_string());
+    }
   }
   options.progress = [](std::size_t done, std::size_t total) {
     if (total >= 1000) std::fprintf(stderr, "hashed %zu of %zu files\n", done, total);
   };
 
   const auto manifest = zentaria::buildManifest(options);
-  if (!manifest) {
-    std::fprintf(stderr, "zentaria-mkmanifest: %s\n", manifest.error().message.c_str());
-    return 1;
-  }
+  if (!manifest) return failed(manifest.error().message);
   for (const std::string& skipped : manifest->skippedEmpty) {
     std::fprintf(stderr, "zentaria-mkmanifest: left out %s: an empty file cannot be downloaded\n", skipped.c_str());
   }
+  // The signature first: a launcher that finds the new manifest finds its signature too (an old
+  // signature beside the new manifest only fails one sync, never lets a wrong manifest through).
+  if (!keys.empty()) {
+    const auto expires = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
+                         std::chrono::days(days);
+    const auto signature = zentaria::signatureFileFor(manifest->json, keys, expires);
+    if (!signature) return failed(signature.error().message);
+    if (const zentaria::Status written = zentaria::writeWholeFile(zentaria::utf8Path(signatureTarget), *signature);
+        !written) {
+      return failed("cannot write " + zentaria::utf8Path(signatureTarget) + ": " + written.error().message);
+    }
+  }
   if (const zentaria::Status written = zentaria::writeWholeFile(zentaria::utf8Path(target), manifest->json); !written) {
-    std::fprintf(stderr, "zentaria-mkmanifest: cannot write %s: %s\n", zentaria::utf8Path(target).c_str(),
-                 written.error().message.c_str());
-    return 1;
+    return failed("cannot write " + zentaria::utf8Path(target) + ": " + written.error().message);
   }
   return 0;
 }

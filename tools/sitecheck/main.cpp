@@ -1,10 +1,13 @@
 // zentaria-sitecheck: checks a published site as players' launchers will meet it, and lists every
 // problem before a player finds the first.
-//   zentaria-sitecheck [--jobs N] [--json] BASE_URL
+//   zentaria-sitecheck [--jobs N] [--json] [--keys KEY[,KEY...]] BASE_URL
 // Fetches BASE_URL/filelist.json with the launcher's own client and decoder, checks every entry,
 // fetches every listed file (N at once, 4 by default) and hashes it without writing it anywhere.
+// With --keys (the launcher's publisher keys, as its build setting takes them) the manifest's
+// signature is checked too, its expiry reported and one within 7 days warned of.
 // Progress goes to standard error; the report (text, or JSON with --json) to standard output.
 // Exits 0 when the site is sound, 1 when it has problems, 2 on a usage error.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int usage() {
-  std::fprintf(stderr, "usage: zentaria-sitecheck [--jobs N] [--json] BASE_URL\n");
+  std::fprintf(stderr, "usage: zentaria-sitecheck [--jobs N] [--json] [--keys KEY[,KEY...]] BASE_URL\n");
   return 2;
 }
 
@@ -88,6 +91,16 @@ int main(int argc, char** argv) {
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.jobs);
       if (error != std::errc() || end != value.data() + value.size() || options.jobs < 1 || options.jobs > 64) {
         return usage();
+      }
+    } else if (arg == "--keys" && i + 1 < argc) {
+      // As the launcher's build setting ZENTARIA_PUBLISHER_KEYS takes them.
+      const std::string_view keys = argv[++i];
+      for (std::size_t start = 0; start <= keys.size();) {
+        const std::size_t comma = std::min(keys.find(',', start), keys.size());
+        const auto key = zentaria::publicKeyFromBase64(keys.substr(start, comma - start));
+        if (!key) return usage();
+        options.trust.keys.push_back(*key);
+        start = comma + 1;
       }
     } else if (arg.starts_with("--") || !baseURL.empty()) {
       return usage();

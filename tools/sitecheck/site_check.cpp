@@ -1,5 +1,9 @@
 #include "site_check.h"
 
+#include "core/hex.h"
+#include "updater/sha256.h"
+#include "updater/signature_fetch.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -205,6 +209,21 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
     HttpClient client(options.http);
     BodySink sink;
     const std::string url = options.baseURL + "/filelist.json";
+    std::optional<ManifestSignature> signature;
+    if (!options.trust.keys.empty()) {
+      const auto now = std::chrono::system_clock::now();
+      auto checked = fetchManifestSignature(client, url, options.trust, now);
+      if (!checked) {
+        report.problems.push_back(manifestProblem(checked.error().message));
+      } else {
+        report.signatureExpires = checked->expiresText;
+        if (checked->expires - now < signatureWarningTime) {
+          report.warnings.push_back("the signature expires at " + checked->expiresText +
+                                    ", in less than 7 days: sign the manifest again before then, or every sync fails");
+        }
+        signature = std::move(*checked);
+      }
+    }
     if (const Status got = client.get(url, sink); !got) {
       report.problems.push_back(manifestProblem(sync_messages::manifestFailed(sink.begun, got.error().message)));
       return report;
@@ -213,12 +232,22 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
       report.problems.push_back(manifestProblem(url + " answers " + sink.head.statusText +
                                                 "; the launcher reads its body as the manifest all the same"));
     }
+    if (signature) {
+      if (Status same = checkSignedManifest(*signature, sink.body.size(), toHex(sha256Of(sink.body))); !same) {
+        report.problems.push_back(manifestProblem(same.error().message));
+      }
+    }
     auto decoded = decodeFileList(sink.body);
     if (!decoded) {
       report.problems.push_back(manifestProblem(decoded.error().message));
       return report;
     }
     list = std::move(*decoded);
+    if (signature) {
+      if (Status digested = checkEveryEntryHasDigest(list); !digested) {
+        report.problems.push_back(manifestProblem(digested.error().message));
+      }
+    }
   }
   if (list.Files.empty()) {
     report.problems.push_back(

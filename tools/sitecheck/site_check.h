@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "net/http_client.h"
 #include "updater/file_list.h"
+#include "updater/manifest_trust.h"
 
 namespace zentaria {
 
@@ -57,12 +59,20 @@ struct SiteCheckOptions {
   std::string baseURL;     // the manifest is BASE_URL/filelist.json, as the launcher asks for it
   unsigned jobs = 4;       // files fetched at once, each job over a connection of its own
   HttpClientOptions http;  // the launcher's defaults unless a test needs its own trust file
+  // The publisher keys of the launchers that players run: with any, the manifest's signature is
+  // checked as those launchers check it.
+  ManifestTrust trust;
 };
+
+// How soon an expiry is worth a warning.
+inline constexpr std::chrono::days signatureWarningTime{7};
 
 struct SiteReport {
   std::size_t entries = 0;
   std::uint64_t bytes = 0;            // bytes of files received (200 answers), decoded
   std::vector<SiteProblem> problems;  // by entry, then kind
+  std::string signatureExpires;       // when the signature checked expires; empty when none was
+  std::vector<std::string> warnings;  // what is sound now but will not stay so
 
   bool sound() const { return problems.empty(); }
 };
@@ -71,7 +81,10 @@ struct SiteReport {
 // its decoder), checks every entry's text, then fetches every listed file over `jobs`
 // connections, hashing each body as it arrives without keeping it, and reports every problem
 // found instead of stopping at the first. An entry whose URL the launcher cannot fetch is not
-// fetched. `progress`, when given, is kept up to date. Blocks until done; safe from any thread.
+// fetched. With keys in the options, the manifest's signature is fetched first and checked as
+// those launchers check it: a signature that does not hold is a problem of the manifest, and one
+// that expires within signatureWarningTime a warning. `progress`, when given, is kept up to date.
+// Blocks until done; safe from any thread.
 SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progress = nullptr);
 
 }  // namespace zentaria

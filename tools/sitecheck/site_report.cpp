@@ -34,6 +34,7 @@ std::string textReport(const SiteReport& report, std::string_view baseURL) {
   std::string text = "site      " + std::string(baseURL) + "\n";
   text += line("entries   %zu\n", report.entries);
   text += line("bytes     %llu (%s)\n", static_cast<unsigned long long>(report.bytes), byteSize(report.bytes).c_str());
+  if (!report.signatureExpires.empty()) text += "signature valid until " + report.signatureExpires + "\n";
   text += line("problems  %zu\n", report.problems.size());
   const auto counts = countByKind(report);
   for (std::size_t k = 0; k < problemKindCount; ++k) {
@@ -48,6 +49,8 @@ std::string textReport(const SiteReport& report, std::string_view baseURL) {
     }
     text.append(": ").append(problemKindName(problem.kind)).append(": ").append(problem.message).append("\n");
   }
+  if (!report.warnings.empty()) text += "\n";
+  for (const std::string& warning : report.warnings) text += "warning: " + warning + "\n";
   text += report.sound()
               ? "\nThe site is sound: every player's sync would succeed.\n"
               : line("\nThe site has %zu problem%s.\n", report.problems.size(), report.problems.size() == 1 ? "" : "s");
@@ -66,8 +69,10 @@ std::string jsonReport(const SiteReport& report, std::string_view baseURL) {
                         {"kind", problemKindName(problem.kind)},
                         {"message", problem.message}});
   }
-  const nlohmann::ordered_json json{{"site", baseURL},         {"entries", report.entries},  {"bytes", report.bytes},
-                                    {"sound", report.sound()}, {"problems_by_kind", byKind}, {"problems", problems}};
+  nlohmann::ordered_json json{{"site", baseURL},         {"entries", report.entries},  {"bytes", report.bytes},
+                              {"sound", report.sound()}, {"problems_by_kind", byKind}, {"problems", problems},
+                              {"warnings", report.warnings}};
+  if (!report.signatureExpires.empty()) json["signature_expires"] = report.signatureExpires;
   return json.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
