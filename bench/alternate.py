@@ -27,6 +27,7 @@ launcher = os.path.join(bin_dir, "src", "zentaria-launcher")
 minimal = os.path.join(bin_dir, "bench", "zentaria-bench-minimal-window")
 mkmanifest = os.path.join(bin_dir, "tools", "zentaria-mkmanifest")
 plain_window = os.path.join(bin_dir, "bench", "zentaria-bench-plain-launcher-window")
+public_key = open(os.path.join(work, "bench-key.pub")).read().strip()
 fonts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "fonts")
 
 
@@ -216,6 +217,10 @@ rows = [
     ("huge", "sync 100,000 files of 4 KiB, all up to date", "`sha256sum -c`", 0.60, 40 * 1024, nothing,
      lambda: shell("cd %s && sha256sum -c --quiet %s/huge.sha256" % (game("huge"), work)),
      lambda: shell("%s sync %s" % (bench_tool, game("huge")))),
+    ("signed", "the same 100,000 up to date, the manifest signed and its signature checked",
+     "the same sync of an unsigned manifest", 1.02, 40 * 1024, nothing,
+     lambda: shell("%s sync %s" % (bench_tool, game("huge"))),
+     lambda: shell("%s sync %s %s" % (bench_tool, game("huge"), public_key))),
     ("stale", "sync 100,000 files of 4 KiB, 1 % of them changed",
      "`sha256sum -c`, then one `curl` for the changed files", None, 40 * 1024, make_stale,
      lambda: shell("cd %s && { sha256sum -c --quiet %s/huge.sha256 >/dev/null 2>&1; "

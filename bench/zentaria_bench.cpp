@@ -1,11 +1,20 @@
 // The launcher's file sync and digest, driven from the command line for scripts/bench:
-//   zentaria-bench sync DIR    runs one sync in DIR (its launcher.ini names the server), reporting
-//                              to sinks that discard; exit status 1 and the error on failure
-//   zentaria-bench hash FILE   prints the file's SHA-256 digest
+//   zentaria-bench sync DIR [KEYS]   runs one sync in DIR (its launcher.ini names the server),
+//                                    reporting to sinks that discard; with KEYS (base64 public
+//                                    keys, commas between them, as the build setting takes them)
+//                                    the manifest must be signed by one of them; exit status 1 and
+//                                    the error on failure
+//   zentaria-bench sign FILE KEY     writes FILE.sig, the signature of the manifest FILE by the
+//                                    private key in the PEM file KEY, valid for 30 days
+//   zentaria-bench hash FILE         prints the file's SHA-256 digest
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/whole_file.h"
+#include "manifest_signer.h"
 #include "updater/file_digest.h"
 #include "updater/update_files.h"
 
@@ -18,31 +27,55 @@ struct DiscardStatus final : zentaria::StatusSink {
   void setText(const std::string&) override {}
 };
 
+int failed(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+int sync(const char* folder, const std::string& keys) {
+  zentaria::ManifestTrust trust;
+  for (std::size_t start = 0; !keys.empty() && start <= keys.size();) {
+    const std::size_t comma = std::min(keys.find(',', start), keys.size());
+    const auto key = zentaria::publicKeyFromBase64(std::string_view(keys).substr(start, comma - start));
+    if (!key) return failed("not a public key: " + keys.substr(start, comma - start));
+    trust.keys.push_back(*key);
+    start = comma + 1;
+  }
+  std::error_code error;
+  std::filesystem::current_path(folder, error);
+  if (error) return failed(std::string("cannot enter ") + folder + ": " + error.message());
+  DiscardProgress progress;
+  DiscardStatus status;
+  zentaria::HttpClient client;
+  const zentaria::Status result = zentaria::updateFiles(&progress, status, client, {}, trust);
+  return result ? 0 : failed(result.error().message);
+}
+
+int sign(const std::string& file, const std::string& keyFile) {
+  auto key = zentaria::SigningKey::fromPemFile(keyFile);
+  if (!key) return failed(key.error().message);
+  const auto manifest = zentaria::readWholeFile(file, std::size_t{1} << 30);
+  if (!manifest) return failed(manifest.error().message);
+  std::vector<zentaria::SigningKey> keys;
+  keys.push_back(std::move(*key));
+  const auto expires = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::days(30);
+  const auto signature = zentaria::signatureFileFor(*manifest, keys, expires);
+  if (!signature) return failed(signature.error().message);
+  const zentaria::Status written = zentaria::writeWholeFile(file + ".sig", *signature);
+  return written ? 0 : failed(written.error().message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc == 3 ? argv[1] : "";
-  if (mode == "hash") {
+  const std::string mode = argc >= 3 ? argv[1] : "";
+  if (mode == "hash" && argc == 3) {
     const std::string digest = zentaria::computeFileHash(argv[2]);
     std::printf("%s\n", digest.c_str());
     return digest.empty() ? 1 : 0;
   }
-  if (mode == "sync") {
-    std::error_code error;
-    std::filesystem::current_path(argv[2], error);
-    if (error) {
-      std::fprintf(stderr, "cannot enter %s: %s\n", argv[2], error.message().c_str());
-      return 1;
-    }
-    DiscardProgress progress;
-    DiscardStatus status;
-    const zentaria::Status result = zentaria::updateFiles(&progress, status);
-    if (!result) {
-      std::fprintf(stderr, "%s\n", result.error().message.c_str());
-      return 1;
-    }
-    return 0;
-  }
-  std::fprintf(stderr, "usage: zentaria-bench sync DIR | zentaria-bench hash FILE\n");
+  if (mode == "sync" && argc <= 4) return sync(argv[2], argc == 4 ? argv[3] : "");
+  if (mode == "sign" && argc == 4) return sign(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: zentaria-bench sync DIR [KEYS] | zentaria-bench sign FILE KEY | zentaria-bench hash FILE\n");
   return 2;
 }
