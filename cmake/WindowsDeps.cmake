@@ -1,5 +1,5 @@
-# The MinGW cross build's Windows libraries: libcurl on Schannel, Qt, and OpenSSL for the tests'
-# https servers, in the folder scripts/windows-deps builds outside the source tree. When that
+# The MinGW cross build's Windows libraries: libcurl on Schannel and Qt, in the folder
+# scripts/windows-deps builds outside the source tree. When that
 # folder is complete the whole launcher is built; without it, the core alone, and a line says so.
 execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-deps --path
                 OUTPUT_VARIABLE deps OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE missing)
@@ -17,10 +17,9 @@ if(NOT ZENTARIA_WINDOWS_DEPS STREQUAL deps)
   set_property(CACHE ZENTARIA_WITH_GUI PROPERTY VALUE ON)
 endif()
 set(ZENTARIA_WINDOWS_DEPS "${deps}" CACHE INTERNAL "")
-list(APPEND CMAKE_FIND_ROOT_PATH ${deps}/qt ${deps}/curl ${deps}/openssl)
+list(APPEND CMAKE_FIND_ROOT_PATH ${deps}/qt ${deps}/curl)
 # Qt's build tools (moc, rcc, uic) are the build machine's, of the same version.
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
-# Static libraries only: zlib (Debian's MinGW build, under the toolchain's root) and OpenSSL.
+# Static libraries only: zlib (Debian's MinGW build, under the toolchain's root).
 set(ZLIB_USE_STATIC_LIBS ON)
-set(OPENSSL_USE_STATIC_LIBS ON)

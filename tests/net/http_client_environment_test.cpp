@@ -2,8 +2,6 @@
 // what the launcher's client does: only the proxy variables do, through its own rules. The
 // libraries read some of them once, as they start, so each case runs a request in a fresh
 // process (zentaria_http_get) with one variable set.
-#include <openssl/ssl.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,7 +45,7 @@ class HttpClientEnvironment : public testing::Test {
       : certificates(test::makeTestCertificates(dir.path().string(), "updates.test", "")),
         https(certificates.certificateFile, certificates.keyFile) {
     // TLS 1.2 at most, so that a configuration asking for TLS 1.3 would show.
-    SSL_CTX_set_max_proto_version(static_cast<httplib::SSLServer&>(https.server()).ssl_context(), TLS1_2_VERSION);
+    https.speakTls12AtMost();
     https.server().Get("/x", [](const httplib::Request&, httplib::Response& r) {
       r.set_content("secret", "application/octet-stream");
     });

@@ -432,7 +432,7 @@ TEST_F(HttpsTest, SlowAnswerAfterTheHandshakeIsNoHandshakeTimeout) {
   https.server().Get("/slow", [&](const httplib::Request& request, httplib::Response& response) {
     {
       const std::lock_guard lock(mutex);
-      clientPorts.insert(request.remote_port);
+      clientPorts.insert(test::HttpServer::clientPort(request));
     }
     // The slowness under test: an answer that comes three times the handshake limit later.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

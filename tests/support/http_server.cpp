@@ -5,16 +5,38 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "support/platform.h"
+
 namespace zentaria::test {
+namespace {
+
+// The header in which a TLS front passes on the port of its client's connection.
+constexpr const char* clientPortHeader = "X-Zentaria-Client-Port";
+
+}  // namespace
 
 HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {}
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 HttpServer::HttpServer(const std::string& certificateFile, const std::string& keyFile)
     : server_(std::make_unique<httplib::SSLServer>(certificateFile.c_str(), keyFile.c_str())), tls_(true) {
   if (!server_->is_valid()) throw std::runtime_error("cannot load the test certificate");
 }
+#else
+HttpServer::HttpServer(const std::string& certificateFile, const std::string& keyFile)
+    : server_(std::make_unique<httplib::Server>()), tls_(true), certificateFile_(certificateFile), keyFile_(keyFile) {}
+#endif
+
+void HttpServer::speakTls12AtMost() {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+  SSL_CTX_set_max_proto_version(static_cast<httplib::SSLServer&>(*server_).ssl_context(), TLS1_2_VERSION);
+#else
+  tls12AtMost_ = true;
+#endif
+}
 
 HttpServer::~HttpServer() {
+  front_.reset();
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -30,10 +52,31 @@ void HttpServer::start() {
     if (std::chrono::steady_clock::now() > until) throw std::runtime_error("test server did not start");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (certificateFile_.empty()) return;
+  // TLS in nginx, passing every request on to this server as it came and every answer back as
+  // this server gives it, as it comes (no buffering, no rewritten redirect).
+  frontWork_.emplace();
+  front_.emplace(frontWork_->path(), ".", "",
+                 "    ssl_certificate " + buildMachinePath(certificateFile_) + ";\n" +
+                     "    ssl_certificate_key " + buildMachinePath(keyFile_) + ";\n" +
+                     (tls12AtMost_ ? "    ssl_protocols TLSv1.2;\n" : "") +
+                     "    location / {\n      proxy_pass http://127.0.0.1:" + std::to_string(port_) + ";\n" +
+                     "      proxy_http_version 1.1;\n      proxy_set_header Host $http_host;\n" +
+                     "      proxy_set_header " + std::string(clientPortHeader) + " $remote_port;\n" +
+                     "      proxy_set_header Connection \"\";\n      proxy_buffering off;\n" +
+                     "      proxy_request_buffering off;\n      proxy_redirect off;\n    }\n",
+                 "ssl");
 }
 
+int HttpServer::clientPort(const httplib::Request& request) {
+  return request.has_header(clientPortHeader) ? std::stoi(request.get_header_value(clientPortHeader))
+                                              : request.remote_port;
+}
+
+int HttpServer::port() const { return front_ ? front_->port() : port_; }
+
 std::string HttpServer::url(const std::string& path) const {
-  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::string gzipped(std::string_view data) {

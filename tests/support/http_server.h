@@ -3,14 +3,21 @@
 #include <httplib.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "support/nginx_server.h"
+#include "support/temp_dir.h"
 
 namespace zentaria::test {
 
 // An HTTP (or, given a certificate, HTTPS) server on 127.0.0.1 and an ephemeral port, running on
 // its own threads from construction to destruction. Routes are added through server() before
-// start(); handlers run on the server's threads.
+// start(); handlers run on the server's threads. Where the test programs have no TLS library (on
+// Windows, whose launcher speaks the system's TLS), an https server is the build machine's nginx
+// speaking TLS with the certificate in front of this plain one: what the client meets is then a
+// TLS server built elsewhere, as a player's launcher meets one.
 class HttpServer {
  public:
   HttpServer();
@@ -21,18 +28,32 @@ class HttpServer {
 
   httplib::Server& server() { return *server_; }
 
+  // An https server speaks TLS 1.2 at most (so that a client asking for 1.3 alone would fail).
+  // Before start().
+  void speakTls12AtMost();
+
   // Binds, starts serving and waits until the server accepts connections.
   void start();
 
-  int port() const { return port_; }
+  int port() const;
   // "http://127.0.0.1:PORT" + `path` (https for a server with a certificate).
   std::string url(const std::string& path) const;
+
+  // The port of the client connection a request came on (behind a TLS front, the client's own,
+  // which the front passes on), so that a test sees which requests shared a connection.
+  static int clientPort(const httplib::Request& request);
 
  private:
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;
   int port_ = 0;
   std::thread thread_;
+  // The TLS front, where there is one: its certificate and its nginx.
+  std::string certificateFile_;
+  std::string keyFile_;
+  bool tls12AtMost_ = false;
+  std::optional<TempDir> frontWork_;
+  std::optional<NginxServer> front_;
 };
 
 // `data` compressed in gzip format.

@@ -18,11 +18,11 @@ std::string withWork(std::string lines, const std::string& work) {
 }  // namespace
 
 NginxServer::NginxServer(const std::filesystem::path& work, const std::string& root, const std::string& httpLines,
-                         const std::string& serverLines) {
+                         const std::string& serverLines, const std::string& listenOptions) {
   // A free port is chosen before nginx binds it, so another program may take it first: then
   // nginx cannot listen, and it is tried again on another port.
   for (int attempt = 1;; ++attempt) {
-    if (start(work, root, httpLines, serverLines, closedPort())) return;
+    if (start(work, root, httpLines, serverLines, listenOptions, closedPort())) return;
     const std::string errors = readFile(work / "error.log");
     if (attempt == 5 || errors.find("Address already in use") == std::string::npos) {
       throw std::runtime_error("nginx did not start: " + errors);
@@ -31,8 +31,9 @@ NginxServer::NginxServer(const std::filesystem::path& work, const std::string& r
 }
 
 bool NginxServer::start(const std::filesystem::path& work, const std::string& root, const std::string& httpLines,
-                        const std::string& serverLines, int port) {
+                        const std::string& serverLines, const std::string& listenOptions, int port) {
   base_ = "http://127.0.0.1:" + std::to_string(port);
+  port_ = port;
   // nginx is the build machine's, and so are the paths it is given.
   const std::filesystem::path conf = work / "nginx.conf";
   const std::string at = buildMachinePath(work);
@@ -40,7 +41,8 @@ bool NginxServer::start(const std::filesystem::path& work, const std::string& ro
                       << "/nginx.pid;\nevents {}\nhttp {\n"
                       << (httpLines.find("access_log") == std::string::npos ? "  access_log off;\n" : "")
                       << "  client_body_temp_path " << at << "/tmp;\n  default_type application/octet-stream;\n"
-                      << withWork(httpLines, at) << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << at
+                      << withWork(httpLines, at) << "  server {\n    listen 127.0.0.1:" << port
+                      << (listenOptions.empty() ? "" : " " + listenOptions) << ";\n    root " << at
                       << "/" << root << ";\n"
                       << withWork(serverLines, at) << "  }\n}\n";
   try {
