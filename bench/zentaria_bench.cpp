@@ -58,7 +58,8 @@ int sign(const std::string& file, const std::string& keyFile) {
   if (!manifest) return failed(manifest.error().message);
   std::vector<zentaria::SigningKey> keys;
   keys.push_back(std::move(*key));
-  const auto expires = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::days(30);
+  const auto expires =
+      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::days(30);
   const auto signature = zentaria::signatureFileFor(*manifest, keys, expires);
   if (!signature) return failed(signature.error().message);
   const zentaria::Status written = zentaria::writeWholeFile(file + ".sig", *signature);
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "sync" && argc <= 4) return sync(argv[2], argc == 4 ? argv[3] : "");
   if (mode == "sign" && argc == 4) return sign(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: zentaria-bench sync DIR [KEYS] | zentaria-bench sign FILE KEY | zentaria-bench hash FILE\n");
+  std::fprintf(stderr,
+               "usage: zentaria-bench sync DIR [KEYS] | zentaria-bench sign FILE KEY | zentaria-bench hash FILE\n");
   return 2;
 }

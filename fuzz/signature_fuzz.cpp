@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (read->signatures.empty() || read->signatures.size() > zentaria::maxSignatureLines) std::abort();
   std::string again = zentaria::signedPartOf(read->expires, read->length, read->sha256);
   if (again != read->signedPart || zentaria::utcTimeText(read->expires) != read->expiresText) std::abort();
-  for (const zentaria::SignatureLine& line : read->signatures) again += zentaria::signatureLineOf(line.keyId, line.signature);
+  for (const zentaria::SignatureLine& line : read->signatures)
+    again += zentaria::signatureLineOf(line.keyId, line.signature);
   if (again != file) std::abort();
   return 0;
 }

@@ -25,8 +25,8 @@ struct ShownTextLimits {
 
 // displayText(text), cut for a window: a longer word keeps its start, then "…" (U+2026), then its
 // last quarter (what closes it: a bracket, a quote, an extension); a text that is longer still
-// keeps its start and ends in "…"; each within its limit, ellipsis included. A name or an address a server makes a megabyte long thus costs the
-// window a line or two, and the launcher's own words around it stay. Texts printed as
+// keeps its start and ends in "…"; each within its limit, ellipsis included. A name or an address a server makes a
+// megabyte long thus costs the window a line or two, and the launcher's own words around it stay. Texts printed as
 // diagnostic lines are not cut. Safe to call from any thread.
 std::string shownText(std::string_view text, const ShownTextLimits& limits = {});
 

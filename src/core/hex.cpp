@@ -37,7 +37,9 @@ std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text) {
 bool isLowerHex(std::string_view text, std::size_t bytes) {
   if (text.size() != 2 * bytes) return false;
   for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = c >= 'a' && c <= 'f';
+    if (!digit && !letter) return false;
   }
   return true;
 }

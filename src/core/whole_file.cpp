@@ -24,7 +24,8 @@ Result<std::string> readWholeFile(const std::string& path, std::size_t maxBytes)
     const auto n = file->read(buffer);
     if (!n) return std::unexpected(n.error());
     if (*n == 0) return content;
-    if (*n > maxBytes - content.size()) return fail("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+    if (*n > maxBytes - content.size())
+      return fail("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
     content.append(buffer, *n);
   }
 }

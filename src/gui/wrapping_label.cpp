@@ -14,7 +14,7 @@ WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(text
 }
 
 QString WrappingLabel::laidOutText() const {
-  const QString whole = text();
+  QString whole = text();
   if (whole.size() <= maxLaidOut) return whole;
   qsizetype kept = maxLaidOut - 1;
   if (whole[kept - 1].isHighSurrogate()) --kept;  // whole letters

@@ -24,8 +24,7 @@ using Params = std::unique_ptr<OSSL_PARAM, Freed<OSSL_PARAM, OSSL_PARAM_free>>;
 // The key from its point; null when the point is not on the curve (OpenSSL checks it).
 Key importKey(const P256PublicKey& point) {
   const ParamBuilder builder(OSSL_PARAM_BLD_new());
-  if (!builder ||
-      OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1 ||
+  if (!builder || OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1 ||
       OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size()) != 1) {
     return nullptr;
   }
@@ -59,9 +58,8 @@ Result<bool> verifyEcdsaP256(const P256PublicKey& key, const Sha256Digest& diges
   unsigned char* der = nullptr;
   const int derLength = i2d_ECDSA_SIG(sig.get(), &der);
   if (derLength <= 0) return fail("ECDSA: cannot encode a signature");
-  const std::unique_ptr<unsigned char, void (*)(unsigned char*)> derOwned(der, [](unsigned char* p) {
-    OPENSSL_free(p);
-  });
+  const std::unique_ptr<unsigned char, void (*)(unsigned char*)> derOwned(der,
+                                                                          [](unsigned char* p) { OPENSSL_free(p); });
 
   const KeyContext context(EVP_PKEY_CTX_new(publicKey.get(), nullptr));
   if (!context || EVP_PKEY_verify_init(context.get()) != 1) return fail("ECDSA: cannot start a verification");

@@ -301,7 +301,9 @@ Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& lim
     numbers.end(emit);
   };
   bool copied = false;
-  filtered([&](std::string_view part) { copied = copied || part.data() < body.data() || part.data() >= body.data() + body.size(); });
+  filtered([&](std::string_view part) {
+    copied = copied || part.data() < body.data() || part.data() >= body.data() + body.size();
+  });
   std::string replaced;
   if (copied) filtered([&replaced](std::string_view part) { replaced.append(part); });
   FileListDecoder::Channel channel(limits.entries);

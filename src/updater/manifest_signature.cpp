@@ -24,8 +24,8 @@ bool digits(std::string_view text, std::size_t count, int& value) {
 
 // "YYYY-MM-DDTHH:MM:SSZ" as a time; false for any other form or a date or time that does not exist.
 bool parseUtcTime(std::string_view text, std::chrono::sys_seconds& time) {
-  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text[19] != 'Z') {
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+      text[19] != 'Z') {
     return false;
   }
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -57,7 +57,8 @@ Result<ManifestSignature> parseManifestSignature(std::string_view file) {
   for (const char c : file) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\r') return fail("the signature file has a carriage return: its lines must end in a line feed alone");
-    if (byte >= 0x7F || (byte < 0x20 && c != '\n')) return fail("the signature file holds a byte that is no printable ASCII");
+    if (byte >= 0x7F || (byte < 0x20 && c != '\n'))
+      return fail("the signature file holds a byte that is no printable ASCII");
   }
   if (file.back() != '\n') return fail("the signature file's last line has no line feed");
 
@@ -80,8 +81,8 @@ Result<ManifestSignature> parseManifestSignature(std::string_view file) {
   signature.expiresText = std::string(lines[1].substr(8));
   const std::string_view length = lines[2].starts_with("length ") ? lines[2].substr(7) : std::string_view();
   const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), signature.length);
-  if (length.empty() || !std::all_of(length.begin(), length.end(), isDigit) || (length.size() > 1 && length[0] == '0') ||
-      error != std::errc() || end != length.data() + length.size()) {
+  if (length.empty() || !std::all_of(length.begin(), length.end(), isDigit) ||
+      (length.size() > 1 && length[0] == '0') || error != std::errc() || end != length.data() + length.size()) {
     return badLine(3, "not \"length\" and a number of bytes");
   }
   if (!lines[3].starts_with("sha256 ") || !isLowerHex(lines[3].substr(7), 32)) {

@@ -51,9 +51,9 @@ Result<ManifestSignature> checkSignatureFile(std::string_view file, const Manife
   }
   if (!valid) return fail(sync_messages::signatureRefused("no valid signature by a key this launcher trusts"));
   if (signature->expires <= now) {
-    return fail(sync_messages::signatureRefused(
-        "the signature expired at " + signature->expiresText + " (this computer's clock says " +
-        utcTimeText(std::chrono::floor<std::chrono::seconds>(now)) + ")"));
+    return fail(sync_messages::signatureRefused("the signature expired at " + signature->expiresText +
+                                                " (this computer's clock says " +
+                                                utcTimeText(std::chrono::floor<std::chrono::seconds>(now)) + ")"));
   }
   return signature;
 }

@@ -28,7 +28,8 @@ class SignatureSink final : public ResponseSink {
 }  // namespace
 
 Result<ManifestSignature> fetchManifestSignature(HttpClient& client, const std::string& manifestURL,
-                                                 const ManifestTrust& trust, std::chrono::system_clock::time_point now) {
+                                                 const ManifestTrust& trust,
+                                                 std::chrono::system_clock::time_point now) {
   SignatureSink sink;
   if (Status fetched = client.get(manifestURL + ".sig", sink); !fetched) {
     const std::string& cause = fetched.error().message;

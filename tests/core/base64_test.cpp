@@ -12,15 +12,20 @@ std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(),
 
 // RFC 4648's vectors both ways.
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {
-  const std::pair<const char*, const char*> cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-                                                      {"foobar", "Zm9vYmFy"}};
+  const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                       {"f", "Zg=="},
+                                                       {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"},
+                                                       {"foob", "Zm9vYg=="},
+                                                       {"fooba", "Zm9vYmE="},
+                                                       {"foobar", "Zm9vYmFy"}};
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(toBase64(bytesOf(plain)), encoded) << plain;
     EXPECT_EQ(fromBase64(encoded), bytesOf(plain)) << encoded;
   }
   const std::vector<std::uint8_t> all = [] {
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(256);
     for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
     return bytes;
   }();

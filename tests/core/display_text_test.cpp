@@ -49,13 +49,13 @@ TEST(ShownText, CutsLongWordsAndLongTexts) {
   } cases[] = {
       {"", ""},
       {"ab cd", "ab cd"},
-      {"abcd efgh", "abcd efgh"},                  // words at the limit
-      {"abcde fg", "ab" + e + "e fg"},             // a longer word keeps its start and its end
-      {"x (abcdefghij)", "x (a" + e + ")"},         // at the end of the text
-      {"çğıİöş ü", "çğ" + e + "ş ü"},              // letters, not bytes
-      {"ab cd ef ghi", "ab cd ef ghi"},            // 12 letters in all
-      {"ab cd ef ghij", "ab cd ef gh" + e},        // 13
-      {"a\nb", "a\uFFFDb"},                       // displayText's rules first
+      {"abcd efgh", "abcd efgh"},            // words at the limit
+      {"abcde fg", "ab" + e + "e fg"},       // a longer word keeps its start and its end
+      {"x (abcdefghij)", "x (a" + e + ")"},  // at the end of the text
+      {"çğıİöş ü", "çğ" + e + "ş ü"},        // letters, not bytes
+      {"ab cd ef ghi", "ab cd ef ghi"},      // 12 letters in all
+      {"ab cd ef ghij", "ab cd ef gh" + e},  // 13
+      {"a\nb", "a\uFFFDb"},                  // displayText's rules first
   };
   for (const auto& c : cases) EXPECT_EQ(shownText(c.text, limits), c.shown) << c.text;
 

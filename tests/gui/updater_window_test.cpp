@@ -306,7 +306,8 @@ TEST_F(UpdaterWindowTest, ARefusedSignatureShowsInTheWindow) {
   manifest = manifestOf({"a"}, "/paced");
   UpdaterWindow& w = open("/game", ManifestTrust{{test::publicKeyOf(test::primaryKey)}});
   w.startUpdateTask();
-  ASSERT_TRUE(statusIs("filelist imzası alınamadı: sunucu hatası: 404 Not Found")) << w.statusLabel()->text().toStdString();
+  ASSERT_TRUE(statusIs("filelist imzası alınamadı: sunucu hatası: 404 Not Found"))
+      << w.statusLabel()->text().toStdString();
   EXPECT_FALSE(w.playButton()->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(game.path() / "a"));
 }

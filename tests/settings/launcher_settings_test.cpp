@@ -95,7 +95,8 @@ TEST(ReadServerConfig, MissingFileIsUnreadable) {
 TEST(ReadServerConfig, AFileLargerThanAMegabyteIsUnreadable) {
   const test::TempDir dir;
   const std::string settings = "[LOGIN_SERVER]\nIP_0 = a\nPort_0 = 1\n[Server]\nBaseURL = http://u\n";
-  const std::string path = dir.write("launcher.ini", settings + "#" + std::string((1 << 20) - settings.size() - 2, 'x') + "\n");
+  const std::string path =
+      dir.write("launcher.ini", settings + "#" + std::string((1 << 20) - settings.size() - 2, 'x') + "\n");
   EXPECT_EQ(readServerConfig(path)->ip, "a");
   const std::string unreadable = "launcher.ini okunamadı: read " + path + ": larger than 1048576 bytes";
   dir.write("launcher.ini", settings + "#" + std::string((1 << 20) - settings.size() - 1, 'x') + "\n");

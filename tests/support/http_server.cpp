@@ -57,9 +57,8 @@ void HttpServer::start() {
   // this server gives it, as it comes (no buffering, no rewritten redirect).
   frontWork_.emplace();
   front_.emplace(frontWork_->path(), ".", "",
-                 "    ssl_certificate " + buildMachinePath(certificateFile_) + ";\n" +
-                     "    ssl_certificate_key " + buildMachinePath(keyFile_) + ";\n" +
-                     (tls12AtMost_ ? "    ssl_protocols TLSv1.2;\n" : "") +
+                 "    ssl_certificate " + buildMachinePath(certificateFile_) + ";\n" + "    ssl_certificate_key " +
+                     buildMachinePath(keyFile_) + ";\n" + (tls12AtMost_ ? "    ssl_protocols TLSv1.2;\n" : "") +
                      "    location / {\n      proxy_pass http://127.0.0.1:" + std::to_string(port_) + ";\n" +
                      "      proxy_http_version 1.1;\n      proxy_set_header Host $http_host;\n" +
                      "      proxy_set_header " + std::string(clientPortHeader) + " $remote_port;\n" +

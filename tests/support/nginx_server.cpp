@@ -42,8 +42,8 @@ bool NginxServer::start(const std::filesystem::path& work, const std::string& ro
                       << (httpLines.find("access_log") == std::string::npos ? "  access_log off;\n" : "")
                       << "  client_body_temp_path " << at << "/tmp;\n  default_type application/octet-stream;\n"
                       << withWork(httpLines, at) << "  server {\n    listen 127.0.0.1:" << port
-                      << (listenOptions.empty() ? "" : " " + listenOptions) << ";\n    root " << at
-                      << "/" << root << ";\n"
+                      << (listenOptions.empty() ? "" : " " + listenOptions) << ";\n    root " << at << "/" << root
+                      << ";\n"
                       << withWork(serverLines, at) << "  }\n}\n";
   try {
     process_.emplace(

@@ -31,8 +31,8 @@ P256Signature signDigest(const TestKey& key, const Sha256Digest& digest) {
   EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(pkey, nullptr);
   unsigned char der[128];
   std::size_t derLength = sizeof der;
-  const bool signedIt = EVP_PKEY_sign_init(context) == 1 &&
-                        EVP_PKEY_sign(context, der, &derLength, digest.data(), digest.size()) == 1;
+  const bool signedIt =
+      EVP_PKEY_sign_init(context) == 1 && EVP_PKEY_sign(context, der, &derLength, digest.data(), digest.size()) == 1;
   EVP_PKEY_CTX_free(context);
   EVP_PKEY_free(pkey);
   if (!signedIt) throw std::runtime_error("the test key cannot sign");

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 
+#include "core/base64.h"
+#include "core/hex.h"
 #include "process/child_process.h"
 #include "support/file_tree.h"
 #include "support/http_server.h"
@@ -15,8 +17,6 @@
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
 #include "support/working_dir.h"
-#include "core/base64.h"
-#include "core/hex.h"
 #include "updater/manifest.h"
 #include "updater/manifest_trust.h"
 #include "updater/update_files.h"

@@ -1,6 +1,6 @@
+#include "core/base64.h"
 #include "site_check.h"
 #include "updater/manifest_signature.h"
-#include "core/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +80,9 @@ TEST(SiteCheckEntries, FindsWhatTheManifestTextShows) {
       {"settings", "./Launcher.ini", "http://u.test/launcher.ini", good},
   }};
   const auto problems = entryProblems(list);
-  EXPECT_EQ(summary(problems),
-            (std::vector<std::string>{"1 path", "2 digest", "3 digest", "4 digest", "5 digest", "6 url", "7 url",
-                                      "8 duplicate", "9 case-clash", "10 path", "11 path", "11 digest", "11 url",
-                                      "12 path"}));
+  EXPECT_EQ(summary(problems), (std::vector<std::string>{"1 path", "2 digest", "3 digest", "4 digest", "5 digest",
+                                                         "6 url", "7 url", "8 duplicate", "9 case-clash", "10 path",
+                                                         "11 path", "11 digest", "11 url", "12 path"}));
   EXPECT_EQ(problems[0].message,
             "indirme hatası (escape): dosya yolu reddedildi: data/../../escape.dat (a \"..\" that climbs above the "
             "game folder)");
@@ -153,13 +152,14 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
     if (signature.empty()) r.status = 404;
     r.set_content(signature, "text/plain");
   });
-  http.server().Get("/game/ok.dat", [](const httplib::Request&, httplib::Response& r) { r.set_content("fine", "text/plain"); });
+  http.server().Get("/game/ok.dat",
+                    [](const httplib::Request&, httplib::Response& r) { r.set_content("fine", "text/plain"); });
   http.start();
   const std::string ok = R"({"name":"ok","path":"ok.dat","url":")" + http.url("/game/ok.dat") + R"(","sha256":")" +
                          test::digestOf("fine") + "\"}";
   const std::string good = "{\"files\":[" + ok + "]}";
-  const std::string undigested = "{\"files\":[" + ok + R"(,{"name":"x","path":"x.dat","url":")" +
-                                 http.url("/game/ok.dat") + "\"}]}";
+  const std::string undigested =
+      "{\"files\":[" + ok + R"(,{"name":"x","path":"x.dat","url":")" + http.url("/game/ok.dat") + "\"}]}";
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   const auto inAMonth = now + std::chrono::days(30);
   const auto inThreeDays = now + std::chrono::days(3);
@@ -172,14 +172,31 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
     std::size_t warnings;
   } cases[] = {
       {"signed", good, test::signatureFile(good, inAMonth, {&test::primaryKey}), utcTimeText(inAMonth), {}, 0},
-      {"soon expired", good, test::signatureFile(good, inThreeDays, {&test::backupKey}), utcTimeText(inThreeDays), {}, 1},
+      {"soon expired",
+       good,
+       test::signatureFile(good, inThreeDays, {&test::backupKey}),
+       utcTimeText(inThreeDays),
+       {},
+       1},
       {"unsigned", good, "", "", {"filelist imzası alınamadı: sunucu hatası: 404 Not Found"}, 0},
-      {"signed by a stranger", good, test::signatureFile(good, inAMonth, {&test::strangerKey}), "",
-       {"filelist imzası doğrulanamadı: no valid signature"}, 0},
-      {"another manifest's signature", good + " ", test::signatureFile(good, inAMonth, {&test::primaryKey}),
-       utcTimeText(inAMonth), {"filelist imzası doğrulanamadı: the manifest is "}, 0},
-      {"an entry without a digest", undigested, test::signatureFile(undigested, inAMonth, {&test::primaryKey}),
-       utcTimeText(inAMonth), {"filelist imzası doğrulanamadı: files[1] (x) has no sha256", "no digest"}, 0},
+      {"signed by a stranger",
+       good,
+       test::signatureFile(good, inAMonth, {&test::strangerKey}),
+       "",
+       {"filelist imzası doğrulanamadı: no valid signature"},
+       0},
+      {"another manifest's signature",
+       good + " ",
+       test::signatureFile(good, inAMonth, {&test::primaryKey}),
+       utcTimeText(inAMonth),
+       {"filelist imzası doğrulanamadı: the manifest is "},
+       0},
+      {"an entry without a digest",
+       undigested,
+       test::signatureFile(undigested, inAMonth, {&test::primaryKey}),
+       utcTimeText(inAMonth),
+       {"filelist imzası doğrulanamadı: files[1] (x) has no sha256", "no digest"},
+       0},
   };
   SiteCheckOptions options{http.url("/game"), 2, {}, {}};
   options.trust.keys = {test::publicKeyOf(test::primaryKey), test::publicKeyOf(test::backupKey)};
@@ -205,12 +222,12 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
     manifest = good;
     signature = test::signatureFile(good, inThreeDays, {&test::primaryKey});
   }
-  const ToolRun run = runSitecheck({"--keys",
-                                    toBase64(test::publicKeyOf(test::primaryKey)) + "," +
-                                        toBase64(test::publicKeyOf(test::backupKey)),
-                                    http.url("/game")});
+  const ToolRun run = runSitecheck(
+      {"--keys", toBase64(test::publicKeyOf(test::primaryKey)) + "," + toBase64(test::publicKeyOf(test::backupKey)),
+       http.url("/game")});
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("signature valid until " + utcTimeText(inThreeDays) + "\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("signature valid until " + utcTimeText(inThreeDays) + "\n"), std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find("warning: the signature expires at "), std::string::npos) << run.output;
   EXPECT_EQ(runSitecheck({"--keys", "not-a-key", http.url("/game")}).status, 2);
 }

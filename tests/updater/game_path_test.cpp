@@ -70,7 +70,8 @@ TEST(GamePath, RefusesPathsThatLeaveItOrThatWindowsCannotHold) {
       "a?b", "a*b", "tab\there", "line\nfeed", "del\x1f", "data/x\0/../../../y"s, "x\0"s,
       // the launcher's settings file, in every spelling that names it, and its Windows short names
       "launcher.ini", "./launcher.ini", "x/../launcher.ini", "data\\..\\launcher.ini", "LAUNCHER.INI", "Launcher.Ini",
-      ".//launcher.ini", "launcher.ini.", "launcher.ini ", "LAUNCH~1.INI", "launch~2.ini", "LA4F2A~1.INI", "LAUNC~10.INI"};
+      ".//launcher.ini", "launcher.ini.", "launcher.ini ", "LAUNCH~1.INI", "launch~2.ini", "LA4F2A~1.INI",
+      "LAUNC~10.INI"};
   for (const std::string& path : refused) {
     const auto result = checkGamePath(path);
     ASSERT_FALSE(result.has_value()) << path;

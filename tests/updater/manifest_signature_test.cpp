@@ -14,8 +14,7 @@ using namespace std::chrono;
 const std::string digest(64, 'a');
 const std::string id = "0123456789abcdef";
 const std::string rs = std::string(86, 'A') + "==";  // 64 zero bytes
-const std::string head =
-    "zentaria-filelist-sig 1\nexpires 2027-03-01T00:00:00Z\nlength 18342\nsha256 " + digest + "\n";
+const std::string head = "zentaria-filelist-sig 1\nexpires 2027-03-01T00:00:00Z\nlength 18342\nsha256 " + digest + "\n";
 const std::string good = head + "sig " + id + " " + rs + "\n";
 
 TEST(ManifestSignature, ReadsTheFileAndItsSignedPart) {
@@ -58,8 +57,8 @@ TEST(ManifestSignature, RefusesEveryOtherForm) {
       {"\xEF\xBB\xBF" + good, "the signature file starts with a byte-order mark"},
       {good.substr(0, good.size() - 1), "the signature file's last line has no line feed"},
       {head, "the signature file has 4 lines"},
-      {good + "\n", "line 6"},                                  // a blank line
-      {head + "\n" + sig, "line 5"},                            // a blank line before the signature
+      {good + "\n", "line 6"},        // a blank line
+      {head + "\n" + sig, "line 5"},  // a blank line before the signature
       {good + sig + sig + sig, "the signature file has more than 3 sig lines"},
       {replaced(good, "zentaria-filelist-sig 1", "zentaria-filelist-sig 2"), "line 1"},
       {replaced(good, "expires", "Expires"), "line 2"},
@@ -76,7 +75,7 @@ TEST(ManifestSignature, RefusesEveryOtherForm) {
       {replaced(good, digest, std::string(64, 'A')), "line 4"},
       {replaced(good, digest, std::string(63, 'a')), "line 4"},
       {replaced(good, id, "0123456789ABCDEF"), "line 5"},
-      {replaced(good, rs, std::string(84, 'A') + "=="), "line 5"},  // 63 bytes
+      {replaced(good, rs, std::string(84, 'A') + "=="), "line 5"},   // 63 bytes
       {replaced(good, rs, std::string(85, 'A') + "B=="), "line 5"},  // not the canonical spelling
       {replaced(good, "\nsig ", "\nsig  "), "line 5"},
       // lines duplicated or out of their order

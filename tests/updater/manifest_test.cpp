@@ -40,9 +40,12 @@ TEST(DecodeFileList, DecodesManifests) {
        {"a|||"}},
       // Numbers no double holds are numbers like any other: ignored where nothing is read.
       {"HugeNumbersUnderUnknownKeys",
-       R"({"build":1e999999,"size":-1)" + std::string(400, '0') + R"(,"x":[0.5E+400,1e-999999],"files":[{"name":"a","n":9e9999}]})",
+       R"({"build":1e999999,"size":-1)" + std::string(400, '0') +
+           R"(,"x":[0.5E+400,1e-999999],"files":[{"name":"a","n":9e9999}]})",
        {"a|||"}},
-      {"NumbersInStringsUntouched", R"({"files":[{"name":"1e999999","path":"\"-1e400\\"}]})", {"1e999999|\"-1e400\\||"}},
+      {"NumbersInStringsUntouched",
+       R"({"files":[{"name":"1e999999","path":"\"-1e400\\"}]})",
+       {"1e999999|\"-1e400\\||"}},
       {"NoFilesKey", R"({})", {}},
       {"EmptyArray", R"({"files":[]})", {}},
       {"FilesNull", R"({"files":null})", {}},
@@ -200,12 +203,27 @@ TEST(HugeNumberFilter, KnowsWhichNumbersOverflow) {
     std::string token;
     bool overflows;
   } cases[] = {
-      {"1e308", false},         {"1e309", true},          {"-1e309", true},        {"1.7976931348623157e308", false},
-      {"1.8e308", true},        {"0.001e312", true},      {"0.001e310", false},    {"1e-999999", false},
-      {"0.0e999999", false},    {"0", false},             {"-0", false},           {"1" + std::string(308, '0'), false},
-      {"1" + std::string(309, '0'), true},                {"1" + std::string(400, '0') + "e-90", true},
-      {"1e99999999999999999999999", true},                {"1E+400", true},        {"1e400.5", false},
-      {"01e400", false},        {"1e", false},            {"--1e400", false},      {"1.e400", false},
+      {"1e308", false},
+      {"1e309", true},
+      {"-1e309", true},
+      {"1.7976931348623157e308", false},
+      {"1.8e308", true},
+      {"0.001e312", true},
+      {"0.001e310", false},
+      {"1e-999999", false},
+      {"0.0e999999", false},
+      {"0", false},
+      {"-0", false},
+      {"1" + std::string(308, '0'), false},
+      {"1" + std::string(309, '0'), true},
+      {"1" + std::string(400, '0') + "e-90", true},
+      {"1e99999999999999999999999", true},
+      {"1E+400", true},
+      {"1e400.5", false},
+      {"01e400", false},
+      {"1e", false},
+      {"--1e400", false},
+      {"1.e400", false},
       {"+1e400", false},
   };
   for (const auto& c : cases) EXPECT_EQ(HugeNumberFilter::overflows(c.token), c.overflows) << c.token;

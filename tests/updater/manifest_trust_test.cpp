@@ -15,8 +15,8 @@ namespace {
 
 using namespace std::chrono;
 
-const std::string manifest = R"({"files":[{"name":"a","path":"a","url":"http://u/a","sha256":")" +
-                             std::string(64, 'b') + R"("}]})";
+const std::string manifest =
+    R"({"files":[{"name":"a","path":"a","url":"http://u/a","sha256":")" + std::string(64, 'b') + R"("}]})";
 const ManifestTrust trust{{test::publicKeyOf(test::primaryKey), test::publicKeyOf(test::backupKey)}};
 const std::string refused = "filelist imzası doğrulanamadı: ";
 
@@ -68,8 +68,9 @@ TEST(ManifestTrust, RefusesWhatNoTrustedKeySigned) {
       {"the expiry edited under the old signature", withLine(1, "expires 2099-01-01T00:00:00Z"), noValid},
       {"the length edited", withLine(2, "length 1"), noValid},
       {"the trusted key's id on another key's signature",
-       withLine(4, "sig " + toHex(keyIdOf(test::publicKeyOf(test::primaryKey))) + " " +
-                       toBase64(test::signDigest(test::strangerKey, sha256Of(parseManifestSignature(good)->signedPart)))),
+       withLine(4,
+                "sig " + toHex(keyIdOf(test::publicKeyOf(test::primaryKey))) + " " +
+                    toBase64(test::signDigest(test::strangerKey, sha256Of(parseManifestSignature(good)->signedPart)))),
        noValid},
       {"a broken file", good.substr(0, good.find('\n') + 1), refused + "the signature file has 1 lines, not 5 to 7"},
   };
@@ -92,8 +93,8 @@ TEST(ManifestTrust, RefusesAnExpiredSignatureWithItsDate) {
 }
 
 TEST(ManifestTrust, TheManifestMustBeTheSignedOne) {
-  const auto signature = checkSignatureFile(test::signatureFile(manifest, test::tomorrow(), {&test::primaryKey}),
-                                            trust, system_clock::now());
+  const auto signature = checkSignatureFile(test::signatureFile(manifest, test::tomorrow(), {&test::primaryKey}), trust,
+                                            system_clock::now());
   ASSERT_TRUE(signature.has_value());
   std::string changed = manifest;
   changed[12] ^= 1;

@@ -534,16 +534,17 @@ TEST_F(SyncTest, WithKeysOnlyTheSignedManifestIsActedOn) {
        refused + "the signature file is larger than 4096 bytes"},
       {"signed by a key not built in", entries, test::signatureFile(entries, test::tomorrow(), {&test::strangerKey}),
        200, refused + "no valid signature by a key this launcher trusts"},
-      {"expired a second ago", entries, test::signatureFile(entries, now - std::chrono::seconds(1), {&test::primaryKey}),
-       200, refused + "the signature expired at " + utcTimeText(now - std::chrono::seconds(1))},
+      {"expired a second ago", entries,
+       test::signatureFile(entries, now - std::chrono::seconds(1), {&test::primaryKey}), 200,
+       refused + "the signature expired at " + utcTimeText(now - std::chrono::seconds(1))},
       {"a flipped byte in the manifest", flipped, signedEntries, 200,
        refused + "the manifest's SHA-256 is not the one the signature is for"},
       {"JSON appended after the manifest", entries + "{\"files\":[]}", signedEntries, 200,
        refused + "the manifest is longer than the " + std::to_string(entries.size()) + " bytes it was signed with"},
       {"a truncated manifest", entries.substr(0, entries.size() - 2), signedEntries, 200,
        refused + "the manifest is " + std::to_string(entries.size() - 2) + " bytes, the signature is for"},
-      {"an entry without a digest", noDigest, test::signatureFile(noDigest, test::tomorrow(), {&test::primaryKey}),
-       200, refused + "files[1] (x) has no sha256"},
+      {"an entry without a digest", noDigest, test::signatureFile(noDigest, test::tomorrow(), {&test::primaryKey}), 200,
+       refused + "files[1] (x) has no sha256"},
   };
   for (const Case& c : cases) {
     fs::remove(game.path() / "a.dat");

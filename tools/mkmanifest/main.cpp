@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
   // The signature first: a launcher that finds the new manifest finds its signature too (an old
   // signature beside the new manifest only fails one sync, never lets a wrong manifest through).
   if (!keys.empty()) {
-    const auto expires = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
-                         std::chrono::days(days);
+    const auto expires =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::days(days);
     const auto signature = zentaria::signatureFileFor(manifest->json, keys, expires);
     if (!signature) return failed(signature.error().message);
     if (const zentaria::Status written = zentaria::writeWholeFile(zentaria::utf8Path(signatureTarget), *signature);

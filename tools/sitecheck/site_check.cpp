@@ -1,9 +1,5 @@
 #include "site_check.h"
 
-#include "core/hex.h"
-#include "updater/sha256.h"
-#include "updater/signature_fetch.h"
-
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -11,10 +7,12 @@
 #include <thread>
 
 #include "core/ascii.h"
+#include "core/hex.h"
 #include "manifest_builder.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
 #include "updater/sha256.h"
+#include "updater/signature_fetch.h"
 #include "updater/sync_messages.h"
 
 namespace zentaria {

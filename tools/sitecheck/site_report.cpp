@@ -69,8 +69,12 @@ std::string jsonReport(const SiteReport& report, std::string_view baseURL) {
                         {"kind", problemKindName(problem.kind)},
                         {"message", problem.message}});
   }
-  nlohmann::ordered_json json{{"site", baseURL},         {"entries", report.entries},  {"bytes", report.bytes},
-                              {"sound", report.sound()}, {"problems_by_kind", byKind}, {"problems", problems},
+  nlohmann::ordered_json json{{"site", baseURL},
+                              {"entries", report.entries},
+                              {"bytes", report.bytes},
+                              {"sound", report.sound()},
+                              {"problems_by_kind", byKind},
+                              {"problems", problems},
                               {"warnings", report.warnings}};
   if (!report.signatureExpires.empty()) json["signature_expires"] = report.signatureExpires;
   return json.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
