@@ -1,23 +1,23 @@
 #include "core/hex.h"
 
 namespace zentaria {
-namespace {
 
-int digitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+char hexDigit(unsigned value, bool upperCase) {
+  return (upperCase ? "0123456789ABCDEF" : "0123456789abcdef")[value & 0x0F];
 }
 
-}  // namespace
+unsigned hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return 16;
+}
 
 std::string toHex(std::span<const std::uint8_t> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
   std::string text(2 * bytes.size(), '0');
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    text[2 * i] = digits[bytes[i] >> 4];
-    text[2 * i + 1] = digits[bytes[i] & 0x0F];
+    text[2 * i] = hexDigit(bytes[i] >> 4);
+    text[2 * i + 1] = hexDigit(bytes[i]);
   }
   return text;
 }
@@ -26,9 +26,9 @@ std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
   std::vector<std::uint8_t> bytes(text.size() / 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const int high = digitValue(text[2 * i]);
-    const int low = digitValue(text[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
+    const unsigned high = hexDigitValue(text[2 * i]);
+    const unsigned low = hexDigitValue(text[2 * i + 1]);
+    if (high > 15 || low > 15) return std::nullopt;
     bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
   return bytes;

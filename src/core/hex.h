@@ -9,6 +9,13 @@
 
 namespace zentaria {
 
+// The hexadecimal digit of `value` (0 to 15): '0' to '9', then 'a' to 'f' or 'A' to 'F'.
+char hexDigit(unsigned value, bool upperCase = false);
+
+// The value of the hexadecimal digit `c` (either letter case), or 16 for any other character,
+// which no base up to 16 takes.
+unsigned hexDigitValue(char c);
+
 // `bytes` as lower-case hexadecimal digits, two a byte.
 std::string toHex(std::span<const std::uint8_t> bytes);
 

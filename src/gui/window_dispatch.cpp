@@ -4,15 +4,15 @@
 
 namespace zentaria::gui {
 
-WindowDispatch::WindowDispatch() : worker_([this] { run(); }) {}
+WindowDispatch::WindowDispatch() : worker_([this](const std::stop_token& stop) { run(stop); }) {}
 
 WindowDispatch::~WindowDispatch() {
+  worker_.request_stop();  // from now on nothing is queued, and nothing queued runs
+  std::deque<std::function<void()>> dropped;
   {
     const std::lock_guard lock(mutex_);
-    stopping_ = true;
-    queue_.clear();
+    dropped.swap(queue_);
   }
-  wake_.notify_one();
   if (onGuiThread()) runPostedWorkUntil([this] { return finished_.load(); });
   worker_.join();
 }
@@ -20,19 +20,18 @@ WindowDispatch::~WindowDispatch() {
 void WindowDispatch::dispatch(std::function<void()> handler) {
   {
     const std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    if (worker_.get_stop_token().stop_requested()) return;
     queue_.push_back(std::move(handler));
   }
   wake_.notify_one();
 }
 
-void WindowDispatch::run() {
+void WindowDispatch::run(const std::stop_token& stop) {
   for (;;) {
     std::function<void()> handler;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) break;
+      if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); }) || stop.stop_requested()) break;
       handler = std::move(queue_.front());
       queue_.pop_front();
     }

@@ -27,14 +27,13 @@ class WindowDispatch {
   void dispatch(std::function<void()> handler);
 
  private:
-  void run();
+  void run(const std::stop_token& stop);
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable_any wake_;
   std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
   std::atomic<bool> finished_{false};  // the worker has left run()
-  std::thread worker_;
+  std::jthread worker_;  // last: it ends before what it uses
 };
 
 }  // namespace zentaria::gui

@@ -8,6 +8,7 @@
 
 #include "core/ascii.h"
 #include "core/environment.h"
+#include "core/hex.h"
 
 namespace zentaria {
 namespace {
@@ -46,10 +47,7 @@ std::optional<std::uint32_t> ipv4Number(std::string_view text) {
     if (digits.empty() && base != 8) return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : digits) {
-      const unsigned digit = c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
-                             : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
-                             : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
-                                                    : 99;
+      const unsigned digit = hexDigitValue(c);
       if (digit >= base) return std::nullopt;
       value = value * base + digit;
       if (value > 0xFFFFFFFFU) return std::nullopt;

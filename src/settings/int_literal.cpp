@@ -4,17 +4,10 @@
 #include <string>
 
 #include "core/ascii.h"
+#include "core/hex.h"
 
 namespace zentaria {
 namespace {
-
-// The value of `c` as a digit, or a value no base accepts.
-unsigned digitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A' + 10);
-  return 99;
-}
 
 }  // namespace
 
@@ -51,7 +44,7 @@ Result<std::int64_t> parseIntLiteral(std::string_view text) {
       lastWasUnderscore = true;
       continue;
     }
-    const unsigned digit = digitValue(c);
+    const unsigned digit = hexDigitValue(c);
     if (digit >= base) return invalid();
     if (magnitude > (maxMagnitude - digit) / base) {
       return fail("integer literal \"" + std::string(text) + "\" is out of the signed 64-bit range");

@@ -14,7 +14,7 @@ DigestsAhead::DigestsAhead(const PackedFileList& list, std::size_t workers, std:
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) {
     try {
-      workers_.emplace_back([this] { work(); });
+      workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
     } catch (const std::system_error&) {
       break;  // fewer workers; the caller hashes what none takes
     }
@@ -22,29 +22,24 @@ DigestsAhead::DigestsAhead(const PackedFileList& list, std::size_t workers, std:
 }
 
 DigestsAhead::~DigestsAhead() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  workWanted_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  for (std::jthread& worker : workers_) worker.request_stop();  // all at once, then each is joined
 }
 
 // Waking a thread, or meeting another at the lock, costs more than hashing a small file, so the
 // threads meet once per batch of entries, not once per entry: a worker claims a batch and hands
 // it over whole, waits only once half the window is free, and the sync takes every digest ready
 // at once and, when it has to wait, waits for a batch.
-void DigestsAhead::work() {
+void DigestsAhead::work(const std::stop_token& stop) {
   std::vector<std::string> digests;
   std::unique_lock lock(mutex_);
   for (;;) {
     const auto room = [this] { return next_ < resumeAt_ ? next_ : std::min(list_.size(), consumed_ + ring_.size()); };
-    if (!stopping_ && next_ >= room()) {
+    if (!stop.stop_requested() && next_ >= room()) {
       ++idleWorkers_;
-      workWanted_.wait(lock, [&] { return stopping_ || next_ < room(); });
+      workWanted_.wait(lock, stop, [&] { return next_ < room(); });
       --idleWorkers_;
     }
-    if (stopping_) return;
+    if (stop.stop_requested()) return;
     const std::size_t first = next_;
     const std::size_t last = std::min(room(), first + batch);
     next_ = last;

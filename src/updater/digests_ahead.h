@@ -24,6 +24,7 @@ namespace zentaria {
 //
 // The list must outlive the object. take() and filesChanged() are for one thread, the sync's;
 // the destructor stops the workers and waits for the files they are hashing (a batch at most).
+// The workers are the last members, so they end before anything they use.
 class DigestsAhead {
  public:
   // `workers` threads (none: the caller hashes every file itself); `window` entries ahead at most.
@@ -48,7 +49,7 @@ class DigestsAhead {
     std::string digest;
   };
 
-  void work();
+  void work(const std::stop_token& stop);
   // Whether entries [from, to) have all been hashed, or are stale or not being hashed. Locked.
   bool ready(std::size_t from, std::size_t to) const;
 
@@ -57,7 +58,7 @@ class DigestsAhead {
 
   const PackedFileList& list_;
   std::mutex mutex_;
-  std::condition_variable workWanted_;   // for idle workers
+  std::condition_variable_any workWanted_;  // for idle workers
   std::condition_variable resultReady_;  // for the sync
   std::vector<Slot> ring_;               // entry k in ring_[k % window]
   std::size_t next_ = 0;                 // the next entry a worker takes
@@ -68,14 +69,14 @@ class DigestsAhead {
   bool syncWaiting_ = false;  // for entries [awaitedFrom_, awaitedTo_)
   std::size_t awaitedFrom_ = 0;
   std::size_t awaitedTo_ = 0;
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
 
   // The sync's own: digests taken for entries takenFrom_ on, not yet handed out, and the entry
   // it takes next.
   std::deque<std::optional<std::string>> taken_;
   std::size_t takenFrom_ = 0;
   std::size_t nextTake_ = 0;
+
+  std::vector<std::jthread> workers_;
 };
 
 }  // namespace zentaria

@@ -24,10 +24,10 @@ class DownloadSink final : public ResponseSink {
 
     const std::filesystem::path parent = nativePath(path_).parent_path();
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
-      return ownFailure("klasör oluşturulamadı: mkdir " + utf8Path(parent) + ": " + errorText(error));
+      return ownFailure(sync_messages::folderFailed("mkdir " + utf8Path(parent) + ": " + errorText(error)));
     }
     auto file = HashingFileWriter::create(path_);
-    if (!file) return ownFailure("dosya oluşturulamadı: " + file.error().message);
+    if (!file) return ownFailure(sync_messages::createFailed(file.error().message));
     file_ = std::move(*file);
     return {};
   }

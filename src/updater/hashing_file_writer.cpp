@@ -40,11 +40,7 @@ void HashingFileWriter::drain() {
     if (!current_.empty()) writeAndHash(current_);
   } else {
     if (!current_.empty()) handOver(std::move(current_));
-    {
-      const std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    changed_.notify_all();
+    worker_.request_stop();  // once the queue is written
     worker_.join();
   }
   current_.clear();
@@ -61,7 +57,7 @@ Result<std::string> HashingFileWriter::finish() {
 void HashingFileWriter::handOver(std::vector<char> block) {
   if (!worker_.joinable() && !workerFailed_) {
     try {
-      worker_ = starter_([this] { work(); });
+      worker_ = starter_([this](const std::stop_token& stop) { work(stop); });
     } catch (const std::system_error&) {
       workerFailed_ = true;
     }
@@ -90,13 +86,12 @@ void HashingFileWriter::writeAndHash(const std::vector<char>& block) {
   digest_.update(bytes);
 }
 
-void HashingFileWriter::work() {
+void HashingFileWriter::work(const std::stop_token& stop) {
   for (;;) {
     std::vector<char> block;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      if (!changed_.wait(lock, stop, [this] { return !queue_.empty(); })) return;  // stopped, all written
       block = std::move(queue_.front());
       queue_.pop_front();
     }

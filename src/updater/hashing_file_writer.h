@@ -30,10 +30,10 @@ class HashingFileWriter {
   static constexpr std::size_t blockSize = 128 * 1024;
   static constexpr std::size_t blocksInFlight = 4;
 
-  // How the worker thread is started: std::thread's own way, or a test's that fails as the
-  // system would (std::system_error).
-  using ThreadStarter = std::thread (*)(std::function<void()> work);
-  static std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
+  // How the worker thread is started: std::jthread's own way, or a test's that fails as the
+  // system would (std::system_error). The work ends once asked to stop and nothing is queued.
+  using ThreadStarter = std::jthread (*)(std::function<void(std::stop_token)> work);
+  static std::jthread startThread(std::function<void(std::stop_token)> work) { return std::jthread(std::move(work)); }
 
   // Creates or truncates the file (see OpenFile::create).
   [[nodiscard]] static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
@@ -58,7 +58,7 @@ class HashingFileWriter {
   void drain();                            // writes and hashes every byte taken; stops the worker
   void handOver(std::vector<char> block);  // to the worker, waiting while too many are in flight
   void writeAndHash(const std::vector<char>& block);
-  void work();
+  void work(const std::stop_token& stop);
   std::optional<Error> firstError();
 
   OpenFile file_;
@@ -69,14 +69,13 @@ class HashingFileWriter {
   std::vector<char> current_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable_any changed_;
   std::deque<std::vector<char>> queue_;
   std::vector<std::vector<char>> spare_;
   std::optional<Error> error_;
   std::atomic<bool> failed_{false};  // error_ is set
-  bool closing_ = false;
   bool drained_ = false;
-  std::thread worker_;
+  std::jthread worker_;
 };
 
 }  // namespace zentaria

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/ascii.h"
+#include "updater/sync_messages.h"
 
 namespace zentaria {
 namespace {
@@ -186,9 +187,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   int skipDepth_ = 0;
 };
 
-std::unexpected<Error> tooLarge(std::size_t maxBytes) {
-  return fail("filelist JSON hatası: the manifest is too large: more than " + std::to_string(maxBytes) + " bytes");
-}
+std::unexpected<Error> tooLarge(std::size_t maxBytes) { return fail(sync_messages::manifestTooLarge(maxBytes, "bytes")); }
 
 }  // namespace
 
@@ -280,10 +279,10 @@ void FileListDecoder::Channel::decode() {
                         strict)) {
       decodedList = std::move(reader.list);
     } else {
-      decodedList = fail("filelist JSON hatası: " + reader.error);
+      decodedList = fail(sync_messages::manifestUndecodable(reader.error));
     }
   } catch (const std::exception& e) {  // memory ran out
-    decodedList = fail(std::string("filelist JSON hatası: ") + e.what());
+    decodedList = fail(sync_messages::manifestUndecodable(e.what()));
   }
   const std::lock_guard lock(mutex);
   result = std::move(decodedList);
@@ -334,7 +333,7 @@ Status FileListDecoder::start() {
     channel_->thread = std::thread([channel = channel_.get()] { channel->decode(); });
   } catch (const std::system_error& e) {
     const std::lock_guard lock(channel_->mutex);
-    channel_->result = fail(std::string("filelist JSON hatası: cannot start the decoder: ") + e.what());
+    channel_->result = fail(sync_messages::manifestUndecodable(std::string("cannot start the decoder: ") + e.what()));
     channel_->decoded = true;
     return std::unexpected(channel_->result.error());
   }

@@ -15,6 +15,12 @@ std::string manifestFailed(bool answerBegun, std::string_view cause) {
   return joined(answerBegun ? "filelist JSON hatası: " : "filelist alınamadı: ", cause);
 }
 
+std::string manifestUndecodable(std::string_view cause) { return joined("filelist JSON hatası: ", cause); }
+
+std::string manifestTooLarge(std::size_t limit, std::string_view unit) {
+  return manifestUndecodable("the manifest is too large: more than " + std::to_string(limit) + " " + std::string(unit));
+}
+
 std::string signatureUnavailable(std::string_view cause) { return joined("filelist imzası alınamadı: ", cause); }
 
 std::string signatureRefused(std::string_view cause) { return joined("filelist imzası doğrulanamadı: ", cause); }
@@ -26,6 +32,10 @@ std::string entryFailed(std::string_view name, std::string_view cause) {
 }
 
 std::string serverFailed(std::string_view statusText) { return joined("sunucu hatası: ", statusText); }
+
+std::string folderFailed(std::string_view cause) { return joined("klasör oluşturulamadı: ", cause); }
+
+std::string createFailed(std::string_view cause) { return joined("dosya oluşturulamadı: ", cause); }
 
 std::string transferFailed(bool answerBegun, std::string_view cause) {
   return joined(answerBegun ? "yazma hatası: " : "indirme hatası: ", cause);

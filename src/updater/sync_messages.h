@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@ namespace zentaria::sync_messages {
 // The manifest could not be had: "filelist alınamadı: " before its answer began (no response),
 // "filelist JSON hatası: " after (its body broke off).
 std::string manifestFailed(bool answerBegun, std::string_view cause);
+// The manifest's body is no manifest: "filelist JSON hatası: " and the decoder's message.
+std::string manifestUndecodable(std::string_view cause);
+// The manifest passes a limit: "filelist JSON hatası: the manifest is too large: more than N
+// bytes" (`unit` "bytes" or "entries").
+std::string manifestTooLarge(std::size_t limit, std::string_view unit);
 
 // The manifest's signature could not be had: "filelist imzası alınamadı: " and the cause (the
 // transport's message, or "sunucu hatası: 404 Not Found").
@@ -22,6 +28,8 @@ std::string entryFailed(std::string_view name, std::string_view cause);
 
 // A download's causes.
 std::string serverFailed(std::string_view statusText);  // "sunucu hatası: 404 Not Found"
+std::string folderFailed(std::string_view cause);       // "klasör oluşturulamadı: mkdir ...: ..."
+std::string createFailed(std::string_view cause);       // "dosya oluşturulamadı: open ...: ..."
 // The transfer failed: "indirme hatası: " before the answer began, "yazma hatası: " after.
 std::string transferFailed(bool answerBegun, std::string_view cause);
 inline constexpr std::string_view nothingWritten = "dosya indirilemedi (0 byte yazıldı)";

@@ -76,8 +76,7 @@ class ManifestSink final : public ResponseSink {
     if (!checked) return std::unexpected(checked.error());
     signature = std::move(*checked);
     if (signature->length > limits.bytes) {
-      return fail("filelist JSON hatası: the manifest is too large: more than " + std::to_string(limits.bytes) +
-                  " bytes");
+      return fail(sync_messages::manifestTooLarge(limits.bytes, "bytes"));
     }
   }
   ManifestSink sink(limits, signature ? &*signature : nullptr);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <memory>
 
+#include "core/hex.h"
+
 namespace zentaria {
 namespace {
 
@@ -56,12 +58,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 std::string hexBytes(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string text;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (!text.empty()) text.push_back(' ');
-    text.append({digits[byte >> 4], digits[byte & 0x0F]});
+    text.append({hexDigit(byte >> 4, true), hexDigit(byte, true)});
   }
   return text;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/ascii.h"
+#include "core/hex.h"
 #include "core/native_path.h"
 #include "core/system_message.h"
 #include "glob_pattern.h"
@@ -117,14 +118,13 @@ bool isAbsoluteHttpURL(std::string_view url) {
 }
 
 std::string percentEncodePath(std::string_view path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string encoded;
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
     if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
       encoded.push_back(c);
     } else {
-      encoded.append({'%', hex[byte >> 4], hex[byte & 0x0F]});
+      encoded.append({'%', hexDigit(byte >> 4, true), hexDigit(byte, true)});
     }
   }
   return encoded;

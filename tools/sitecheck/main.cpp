@@ -35,14 +35,12 @@ int usage() {
 class ProgressLine {
  public:
   explicit ProgressLine(const zentaria::SiteCheckProgress& progress)
-      : progress_(progress), terminal_(zentaria::standardErrorIsTerminal()), thread_([this] { run(); }) {}
+      : progress_(progress),
+        terminal_(zentaria::standardErrorIsTerminal()),
+        thread_([this](const std::stop_token& stop) { run(stop); }) {}
 
   ~ProgressLine() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopped_ = true;
-    }
-    stop_.notify_all();
+    thread_.request_stop();
     thread_.join();
     print();
     if (terminal_) std::fputc('\n', stderr);
@@ -52,9 +50,9 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
  private:
-  void run() {
+  void run(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
-    while (!stop_.wait_for(lock, std::chrono::seconds(1), [this] { return stopped_; })) print();
+    while (!tick_.wait_for(lock, stop, std::chrono::seconds(1), [&stop] { return stop.stop_requested(); })) print();
   }
 
   void print() const {
@@ -71,9 +69,8 @@ class ProgressLine {
   const bool terminal_;
   const Clock::time_point start_ = Clock::now();
   std::mutex mutex_;
-  std::condition_variable stop_;
-  bool stopped_ = false;
-  std::thread thread_;
+  std::condition_variable_any tick_;  // woken early by the stop request alone
+  std::jthread thread_;
 };
 
 }  // namespace

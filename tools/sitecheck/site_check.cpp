@@ -27,7 +27,7 @@ std::string digestMismatch(const FileEntry& entry) {
   return syncStops(entry, sync_messages::digestMismatch(entry.Path));
 }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f'); }
+bool isHexDigit(char c) { return hexDigitValue(c) < 16; }
 
 // Whether `digest` is 64 hex digits, in any letter case.
 bool isSha256Text(std::string_view digest) {
