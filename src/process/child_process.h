@@ -44,6 +44,7 @@ class ChildProcess {
   [[nodiscard]] Result<std::string> readOutput();
 
   // Waits until the process ends; its exit status (128 + the signal for one ended by a signal).
+  // Once it has ended, every later call gives the same status at once.
   [[nodiscard]] Result<int> wait();
 
   // Waits until the process ends or `limit` has passed: its exit status as wait() gives it, or

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "core/system_message.h"
@@ -25,7 +26,7 @@ namespace zentaria {
 struct ChildProcess::Handles {
   pid_t pid = -1;
   int output = -1;  // read end of the captured standard output, or -1
-  bool waited = false;
+  std::optional<int> status;  // once waited for
 
   ~Handles() {
     if (output >= 0) ::close(output);
@@ -115,20 +116,19 @@ Result<std::string> ChildProcess::readOutput() {
 }
 
 Result<int> ChildProcess::wait() {
-  if (handles_->waited) return fail("process " + std::to_string(handles_->pid) + " was already waited for");
+  if (handles_->status) return *handles_->status;
   int status = 0;
   pid_t result = -1;
   do {
     result = ::waitpid(handles_->pid, &status, 0);
   } while (result < 0 && errno == EINTR);
   if (result < 0) return fail("wait: " + systemMessage(errno));
-  handles_->waited = true;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + WTERMSIG(status);
+  handles_->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return *handles_->status;
 }
 
 Result<std::optional<int>> ChildProcess::waitFor(std::chrono::milliseconds limit) {
-  if (handles_->waited) return std::unexpected(wait().error());
+  if (handles_->status) return *handles_->status;
   // A descriptor that becomes readable when the process ends, so the wait ends at once then.
   const int ended = static_cast<int>(::syscall(SYS_pidfd_open, handles_->pid, 0));
   if (ended < 0) return fail("wait: " + systemMessage(errno));

@@ -32,9 +32,18 @@ class FolderLock {
   ~FolderLock();
 
  private:
-  struct Handle;
-  explicit FolderLock(std::unique_ptr<Handle> handle);
-  std::unique_ptr<Handle> handle_;
+  struct Handle;  // the platform's hold on the lock
+  struct Release {
+    void operator()(Handle* handle) const;  // releases the lock
+  };
+  using HandlePtr = std::unique_ptr<Handle, Release>;
+
+  explicit FolderLock(HandlePtr handle);
+  // The platform's lock on `folder`, waited for as long as another holder has it when `wait`;
+  // else null when another holder has it.
+  [[nodiscard]] static Result<HandlePtr> acquire(const std::string& folder, bool wait);
+
+  HandlePtr handle_;
 };
 
 }  // namespace zentaria

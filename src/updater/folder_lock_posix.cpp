@@ -42,22 +42,13 @@ std::unexpected<Error> lockFailure(const std::string& folder, int error) {
 
 }  // namespace
 
-FolderLock::FolderLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
-FolderLock::FolderLock(FolderLock&& other) noexcept = default;
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept = default;
-FolderLock::~FolderLock() = default;
+void FolderLock::Release::operator()(Handle* handle) const { delete handle; }
 
-Result<std::optional<FolderLock>> FolderLock::tryTake(const std::string& folder) {
-  const auto descriptor = lockFolder(folder, LOCK_EX | LOCK_NB);
+Result<FolderLock::HandlePtr> FolderLock::acquire(const std::string& folder, bool wait) {
+  const auto descriptor = lockFolder(folder, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
   if (!descriptor) return std::unexpected(descriptor.error());
-  if (*descriptor < 0) return std::optional<FolderLock>();
-  return std::optional<FolderLock>(FolderLock(std::make_unique<Handle>(*descriptor)));
-}
-
-Result<FolderLock> FolderLock::take(const std::string& folder) {
-  const auto descriptor = lockFolder(folder, LOCK_EX);
-  if (!descriptor) return std::unexpected(descriptor.error());
-  return FolderLock(std::make_unique<Handle>(*descriptor));
+  if (*descriptor < 0) return HandlePtr();
+  return HandlePtr(new Handle(*descriptor));
 }
 
 }  // namespace zentaria

@@ -65,22 +65,13 @@ std::unexpected<Error> lockFailure(const std::string& folder, DWORD error) {
 
 }  // namespace
 
-FolderLock::FolderLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
-FolderLock::FolderLock(FolderLock&& other) noexcept = default;
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept = default;
-FolderLock::~FolderLock() = default;
+void FolderLock::Release::operator()(Handle* handle) const { delete handle; }
 
-Result<std::optional<FolderLock>> FolderLock::tryTake(const std::string& folder) {
-  const auto mutex = takeMutex(folder, 0);
+Result<FolderLock::HandlePtr> FolderLock::acquire(const std::string& folder, bool wait) {
+  const auto mutex = takeMutex(folder, wait ? INFINITE : 0);
   if (!mutex) return std::unexpected(mutex.error());
-  if (*mutex == nullptr) return std::optional<FolderLock>();
-  return std::optional<FolderLock>(FolderLock(std::make_unique<Handle>(*mutex)));
-}
-
-Result<FolderLock> FolderLock::take(const std::string& folder) {
-  const auto mutex = takeMutex(folder, INFINITE);
-  if (!mutex) return std::unexpected(mutex.error());
-  return FolderLock(std::make_unique<Handle>(*mutex));
+  if (*mutex == nullptr) return HandlePtr();
+  return HandlePtr(new Handle(*mutex));
 }
 
 }  // namespace zentaria

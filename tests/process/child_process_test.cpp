@@ -46,7 +46,7 @@ TEST(ChildProcess, StandardStreamsOnTheNullDeviceAndWorkingDirectoryAsAsked) {
 }
 
 // A wait with a limit gives nothing while the child runs (it cannot end before it is released), and
-// its status once it has ended, at once.
+// its status once it has ended, at once; so does every later wait.
 TEST(ChildProcess, AWaitWithALimitEndsWithTheChildOrTheLimit) {
   const test::TempDir dir;
   const ScopedEnvironmentVariable release("ZENTARIA_FAKE_RELEASE", dir.file("release"));
@@ -59,6 +59,8 @@ TEST(ChildProcess, AWaitWithALimitEndsWithTheChildOrTheLimit) {
   const auto ended = child->waitFor(std::chrono::minutes(1));
   ASSERT_TRUE(ended.has_value()) << ended.error().message;
   EXPECT_EQ(ended->value_or(-1), 0);
+  EXPECT_EQ(child->wait().value_or(-1), 0);  // waited again: the same status, at once
+  EXPECT_EQ(child->waitFor(std::chrono::milliseconds(0)).value_or(std::nullopt), 0);
 }
 
 TEST(ChildProcess, StartFailureNamesTheProgramAndTheReason) {
