@@ -3,12 +3,14 @@ function(zentaria_warnings target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 /WX /utf-8)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    # A name that shadows another (what MSVC's /W4 refuses as C4456 to C4459), a polymorphic class
+    # without a virtual destructor, a function with external linkage that no header declares.
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
+                                             -Wmissing-declarations)
   endif()
   if(MINGW)
-    # What MSVC's /W4 would refuse: the C runtime calls it deprecates (C4996) and a local that
-    # shadows another (C4456 to C4459), so the MSVC build stays clean without an MSVC here.
+    # What MSVC's /W4 would refuse of the C runtime: the calls it deprecates (C4996), so the MSVC
+    # build stays clean without an MSVC here.
     target_compile_definitions(${target} PRIVATE __MINGW_MSVC_COMPAT_WARNINGS)
-    target_compile_options(${target} PRIVATE -Wshadow)
   endif()
 endfunction()

@@ -11,7 +11,7 @@
 namespace zentaria {
 
 struct FolderLock::Handle {
-  explicit Handle(int descriptor) : descriptor(descriptor) {}
+  explicit Handle(int held) : descriptor(held) {}
   ~Handle() { ::close(descriptor); }  // closing the last descriptor of the open folder releases the lock
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;

@@ -144,7 +144,10 @@ class FileListReader final : public nlohmann::json_sax<Json> {
         return addEntry();
       case Expect::Field:
         if (!isNull && text == nullptr) return wrongType(type, fieldName(), "a string");
-        list.setField(field_, text != nullptr ? std::string_view(*text) : std::string_view());
+        if (Status set = list.setField(field_, text != nullptr ? std::string_view(*text) : std::string_view()); !set) {
+          error = set.error().message;
+          return false;
+        }
         break;
       default: break;
     }

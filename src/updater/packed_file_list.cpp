@@ -1,7 +1,6 @@
 #include "updater/packed_file_list.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 
 namespace zentaria {
@@ -25,17 +24,20 @@ FileEntryView PackedFileList::operator[](std::size_t index) const {
   return view;
 }
 
-void PackedFileList::setField(std::string_view FileEntryView::* field, std::string_view value) {
+Status PackedFileList::setField(std::string_view FileEntryView::* field, std::string_view value) {
   Entry& entry = entries_.back();
   std::size_t index = 0;
   while (fields[index] != field) ++index;
   for (std::size_t other = 0; other < 4; ++other) {
     if (other != index && entry[other].size != 0 && text(entry[other]) == value) {
       entry[index] = entry[other];
-      return;
+      return {};
     }
   }
-  entry[index] = store(value);
+  const auto stored = store(value);
+  if (!stored) return std::unexpected(stored.error());
+  entry[index] = *stored;
+  return {};
 }
 
 std::string_view PackedFileList::text(Place place) const {
@@ -43,11 +45,11 @@ std::string_view PackedFileList::text(Place place) const {
   return {blocks_[place.at >> 16].get() + (place.at & 0xFFFF), place.size};
 }
 
-PackedFileList::Place PackedFileList::store(std::string_view value) {
-  if (value.empty()) return {};
+Result<PackedFileList::Place> PackedFileList::store(std::string_view value) {
+  if (value.empty()) return Place{};
   const bool own = value.size() > blockSize / 4;
   if (own || room_ < value.size()) {
-    if (blocks_.size() == maxBlocks) throw std::length_error("the manifest's text passes 4 GiB");
+    if (blocks_.size() == maxBlocks) return fail("the manifest's text passes 4 GiB");
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(own ? value.size() : blockSize));
     if (!own) {
       open_ = blocks_.size() - 1;
@@ -58,7 +60,7 @@ PackedFileList::Place PackedFileList::store(std::string_view value) {
   const std::size_t offset = own ? 0 : blockSize - room_;
   std::copy(value.begin(), value.end(), blocks_[block].get() + offset);
   if (!own) room_ -= value.size();
-  return {static_cast<std::uint32_t>(block << 16 | offset), static_cast<std::uint32_t>(value.size())};
+  return Place{static_cast<std::uint32_t>(block << 16 | offset), static_cast<std::uint32_t>(value.size())};
 }
 
 void PackedFileList::clear() {

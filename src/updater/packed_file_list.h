@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
 #include "updater/file_list.h"
 
 namespace zentaria {
@@ -36,8 +37,9 @@ class PackedFileList {
 
   // Adds an entry with every field empty.
   void addEntry() { entries_.emplace_back(); }
-  // Sets `field` of the last entry to a copy of `value`; there must be an entry.
-  void setField(std::string_view FileEntryView::* field, std::string_view value);
+  // Sets `field` of the last entry to a copy of `value`; there must be an entry. Fails with "the
+  // manifest's text passes 4 GiB" when the list can hold no more text.
+  [[nodiscard]] Status setField(std::string_view FileEntryView::* field, std::string_view value);
   void clear();
 
   // The same entries as a FileList.
@@ -51,7 +53,7 @@ class PackedFileList {
   };
   using Entry = std::array<Place, 4>;  // Name, Path, URL, SHA256
 
-  Place store(std::string_view value);
+  [[nodiscard]] Result<Place> store(std::string_view value);
   std::string_view text(Place place) const;
 
   std::deque<Entry> entries_;

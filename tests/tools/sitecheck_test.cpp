@@ -139,10 +139,11 @@ TEST(SiteCheckManifest, ReportsAManifestThatFailsEverySync) {
 // reported, one within a week warned of, and a signature that does not hold is a problem of the
 // manifest, as is a signed entry without a digest.
 TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
-  test::HttpServer http;
+  // Before the server, whose threads use them until it is gone.
   std::mutex mutex;
   std::string manifest;
   std::string signature;
+  test::HttpServer http;
   http.server().Get("/game/filelist.json", [&](const httplib::Request&, httplib::Response& r) {
     const std::lock_guard lock(mutex);
     r.set_content(manifest, "application/json");
