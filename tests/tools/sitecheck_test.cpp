@@ -128,7 +128,7 @@ TEST(SiteCheckManifest, ReportsAManifestThatFailsEverySync) {
     const SiteReport report = checkSite({c.base, 4, {}, {}});
     ASSERT_EQ(report.problems.size(), c.starts.size());
     for (std::size_t i = 0; i < c.starts.size(); ++i) {
-      EXPECT_EQ(report.problems[i].kind, Kind::manifest);
+      EXPECT_EQ(report.problems[i].kind, Kind::Manifest);
       EXPECT_EQ(report.problems[i].message.rfind(c.starts[i], 0), 0U) << report.problems[i].message;
     }
     EXPECT_EQ(report.entries, 0U);

@@ -50,7 +50,7 @@ std::optional<SiteProblem> digestProblem(const FileEntry& entry, std::size_t ind
   } else {
     return std::nullopt;
   }
-  return SiteProblem{ProblemKind::digest, index, entry.Path, std::move(why)};
+  return SiteProblem{ProblemKind::Digest, index, entry.Path, std::move(why)};
 }
 
 // Streams a file's body through SHA-256, keeping nothing but the digest and the byte count.
@@ -100,20 +100,20 @@ Fetched fetchEntry(HttpClient& client, const FileEntry& entry, std::size_t index
     return Fetched{SiteProblem{kind, index, entry.Path, std::move(message)}, sink.size()};
   };
   if (sink.begun() && sink.head().status != 200) {
-    return problem(ProblemKind::status, syncStops(entry, sync_messages::serverFailed(sink.head().statusText)));
+    return problem(ProblemKind::HttpStatus, syncStops(entry, sync_messages::serverFailed(sink.head().statusText)));
   }
   if (!got) {
-    return problem(ProblemKind::transport,
+    return problem(ProblemKind::Transport,
                    syncStops(entry, sync_messages::transferFailed(sink.begun(), got.error().message)));
   }
   if (sink.size() == 0) {
-    return problem(ProblemKind::emptyBody, syncStops(entry, std::string(sync_messages::nothingWritten)));
+    return problem(ProblemKind::EmptyBody, syncStops(entry, std::string(sync_messages::nothingWritten)));
   }
   const std::string served = sink.digest();
   // A digest that is no SHA-256 text is reported as such; an upper-case one passes the
   // launcher's check after a download, which ignores letter case.
   if (isSha256Text(entry.SHA256) && !equalsIgnoringAsciiCase(served, entry.SHA256)) {
-    return problem(ProblemKind::mismatch, digestMismatch(entry) + " (the server sends " + served + ")");
+    return problem(ProblemKind::Mismatch, digestMismatch(entry) + " (the server sends " + served + ")");
   }
   return {std::nullopt, sink.size()};
 }
@@ -139,7 +139,7 @@ class BodySink final : public ResponseSink {
   std::string body;
 };
 
-SiteProblem manifestProblem(std::string message) { return {ProblemKind::manifest, 0, {}, std::move(message)}; }
+SiteProblem manifestProblem(std::string message) { return {ProblemKind::Manifest, 0, {}, std::move(message)}; }
 
 // An entry has at most one problem of each kind, so the order is total.
 void sortProblems(std::vector<SiteProblem>& problems) {
@@ -152,16 +152,16 @@ void sortProblems(std::vector<SiteProblem>& problems) {
 
 std::string_view problemKindName(ProblemKind kind) {
   switch (kind) {
-    case ProblemKind::manifest: return "manifest";
-    case ProblemKind::path: return "path";
-    case ProblemKind::digest: return "digest";
-    case ProblemKind::url: return "url";
-    case ProblemKind::duplicate: return "duplicate";
-    case ProblemKind::caseClash: return "case-clash";
-    case ProblemKind::status: return "status";
-    case ProblemKind::emptyBody: return "empty-body";
-    case ProblemKind::mismatch: return "mismatch";
-    case ProblemKind::transport: return "transport";
+    case ProblemKind::Manifest: return "manifest";
+    case ProblemKind::Path: return "path";
+    case ProblemKind::Digest: return "digest";
+    case ProblemKind::Url: return "url";
+    case ProblemKind::Duplicate: return "duplicate";
+    case ProblemKind::CaseClash: return "case-clash";
+    case ProblemKind::HttpStatus: return "status";
+    case ProblemKind::EmptyBody: return "empty-body";
+    case ProblemKind::Mismatch: return "mismatch";
+    case ProblemKind::Transport: return "transport";
   }
   return "?";
 }
@@ -181,19 +181,19 @@ std::vector<SiteProblem> entryProblems(const FileList& list) {
 
     const auto path = checkGamePath(entry.Path);
     if (!path) {
-      add(ProblemKind::path, syncStops(entry, path.error().message) + " (" + gamePathRefusal(entry.Path) + ")");
+      add(ProblemKind::Path, syncStops(entry, path.error().message) + " (" + gamePathRefusal(entry.Path) + ")");
     }
     if (auto digest = digestProblem(entry, i)) problems.push_back(std::move(*digest));
     if (!isAbsoluteHttpURL(entry.URL)) {
-      add(ProblemKind::url, "\"" + entry.URL + "\" is not an absolute http or https address, which the launcher does " +
+      add(ProblemKind::Url, "\"" + entry.URL + "\" is not an absolute http or https address, which the launcher does " +
                                 "not resolve against the base address: every sync stops at this entry");
     }
     if (!path) continue;
     if (const auto [at, first] = byPath.try_emplace(*path, i); !first) {
-      add(ProblemKind::duplicate, "the same file as " + earlier(at->second) +
+      add(ProblemKind::Duplicate, "the same file as " + earlier(at->second) +
                                       ": every sync writes it twice, and where the digests differ, downloads it again");
     } else if (const auto [folded, firstFolded] = byFolded.try_emplace(lowerAscii(*path), i); !firstFolded) {
-      add(ProblemKind::caseClash, "differs from " + earlier(folded->second) +
+      add(ProblemKind::CaseClash, "differs from " + earlier(folded->second) +
                                       " only in letter case: one file on Windows, which every sync overwrites");
     }
   }

@@ -42,7 +42,7 @@ std::string textReport(const SiteReport& report, std::string_view baseURL) {
   }
   if (!report.problems.empty()) text += "\n";
   for (const SiteProblem& problem : report.problems) {
-    if (problem.kind == ProblemKind::manifest) {
+    if (problem.kind == ProblemKind::Manifest) {
       text += "filelist.json";
     } else {
       text.append("#").append(std::to_string(problem.entry)).append(" ").append(problem.path);
@@ -63,7 +63,7 @@ std::string jsonReport(const SiteReport& report, std::string_view baseURL) {
   for (std::size_t k = 0; k < problemKindCount; ++k) byKind[problemKindName(static_cast<ProblemKind>(k))] = counts[k];
   nlohmann::ordered_json problems = nlohmann::ordered_json::array();
   for (const SiteProblem& problem : report.problems) {
-    const bool ofTheManifest = problem.kind == ProblemKind::manifest;
+    const bool ofTheManifest = problem.kind == ProblemKind::Manifest;
     problems.push_back({{"entry", ofTheManifest ? nlohmann::ordered_json() : nlohmann::ordered_json(problem.entry)},
                         {"path", problem.path},
                         {"kind", problemKindName(problem.kind)},
