@@ -236,7 +236,10 @@ void FrameSlot::post(std::function<void()> show) const {
   const std::function<void()> gone = guiQueue->pushLatest(state_, std::move(show));
 }
 
-void runPostedWorkUntil(const std::function<bool()>& done) { guiQueue->runUntil(done); }
+void runPostedWorkUntil(const std::function<bool()>& done) {
+  expectGuiThread();
+  guiQueue->runUntil(done);
+}
 
 void wakeGuiThread() { guiQueue->wake(); }
 

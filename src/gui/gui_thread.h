@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <future>
 #include <memory>
@@ -11,6 +12,11 @@ namespace zentaria::gui {
 
 // Whether the caller runs on the GUI thread (the application object's thread).
 bool onGuiThread();
+
+// The thread rules the headers state ("GUI thread only", "any thread but the GUI thread"),
+// checked where assertions are live (the sanitizer builds); nothing in an optimised build.
+inline void expectGuiThread() { assert(onGuiThread() && "GUI thread only"); }
+inline void expectNotGuiThread() { assert(!onGuiThread() && "any thread but the GUI thread"); }
 
 // Whether posted work can still run: there is an application object, quit() has not been called
 // and the event loop has not ended. Any thread.

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <utility>
 
+#include "gui/gui_thread.h"
 #include "gui/image_format.h"
 
 namespace zentaria::gui {
@@ -24,6 +25,7 @@ std::optional<IconResource> loadIconResource() {
 }
 
 QIcon toIcon(const IconResource& resource) {
+  expectGuiThread();
   // The application and both windows take the same icon, so the last one decoded is kept (never
   // destroyed: pixmaps may not outlive the application object, and the program ends without
   // running destructors).

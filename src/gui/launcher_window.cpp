@@ -57,6 +57,7 @@ LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
 LauncherWindow::~LauncherWindow() = default;
 
 void LauncherWindow::openUpdater() {
+  expectNotGuiThread();
   // A tap that was already queued when the window disappeared does nothing.
   if (updaterOpened_.exchange(true)) return;
   if (!call([this] { hide(); })) return;  // quitting
@@ -66,6 +67,7 @@ void LauncherWindow::openUpdater() {
 void LauncherWindow::openSite() { (void)openInWebBrowser(std::string(build::siteURL)); }
 
 LauncherWindow* openLauncherWindow(LauncherApp& app) {
+  expectGuiThread();
   auto* window = new LauncherWindow(app);
   startStatusTask(window->serverStatusText(), window, app.guard);
   window->show();

@@ -90,6 +90,7 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
 }  // namespace
 
 void showWideErrorPopup(QWidget* window, const QString& message) {
+  expectGuiThread();
   auto* overlay = new Overlay(window, "errorPopup", QSize(theme::popupWidth, theme::popupHeight));
   QVBoxLayout* panel = overlay->panelLayout();
 
@@ -120,6 +121,7 @@ void showWideErrorPopup(QWidget* window, const QString& message) {
 }
 
 void showInformation(QWidget* window, const QString& title, const QString& message) {
+  expectGuiThread();
   auto* overlay = new Overlay(window, "informationDialog", QSize(theme::infoWidth, 0));
   QVBoxLayout* panel = overlay->panelLayout();
 

@@ -21,6 +21,7 @@ void ProgressBarSink::setValue(double value) {
 }
 
 void ProgressBarSink::setBarValue(QProgressBar& bar, double value) {
+  expectGuiThread();
   value = std::clamp(value, 0.0, 1.0);
   // floor(100 * value), with a margin for binary fractions such as 0.29, so that the text is the
   // whole percentage reached; set before the value, so that it is current when the value changes.

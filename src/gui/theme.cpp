@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "gui/gui_thread.h"
+
 // Qt's resource initialiser must be named outside any namespace.
 static void initialiseAssets() { Q_INIT_RESOURCE(zentaria_assets); }
 
@@ -19,6 +21,7 @@ QString& family() {
 }  // namespace
 
 void install() {
+  expectGuiThread();
   initialiseAssets();
   const int regular = QFontDatabase::addApplicationFont(":/fonts/DejaVuSans.ttf");
   QFontDatabase::addApplicationFont(":/fonts/DejaVuSans-Bold.ttf");

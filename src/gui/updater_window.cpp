@@ -73,6 +73,7 @@ void UpdaterWindow::startUpdateTask() {
 }
 
 void UpdaterWindow::startMonitor() {
+  expectNotGuiThread();
   app_.guard->startMonitor(statusSink_, [] { quit(); });
 }
 

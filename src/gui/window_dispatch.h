@@ -33,7 +33,7 @@ class WindowDispatch {
   std::condition_variable_any wake_;
   std::deque<std::function<void()>> queue_;
   std::atomic<bool> finished_{false};  // the worker has left run()
-  std::jthread worker_;  // last: it ends before what it uses
+  std::jthread worker_;                // last: it ends before what it uses
 };
 
 }  // namespace zentaria::gui

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "gui/background.h"
+#include "gui/gui_thread.h"
 #include "gui/theme.h"
 
 namespace zentaria::gui {
@@ -25,6 +26,7 @@ void applyWindowIcon(QWidget& window, const LauncherApp& app) {
 }  // namespace
 
 QWidget* centring(QWidget* child, const char* name, QWidget* parent) {
+  expectGuiThread();
   auto* container = new QWidget(parent);
   container->setObjectName(name);
   auto* layout = new QGridLayout(container);
@@ -36,6 +38,7 @@ QWidget* centring(QWidget* child, const char* name, QWidget* parent) {
 
 void buildWindowFrame(QWidget& window, const QString& title, const LauncherApp& app, QWidget* column,
                       const char* containerName) {
+  expectGuiThread();
   window.setWindowTitle(title);
   applyWindowIcon(window, app);
   window.resize(700, 500);

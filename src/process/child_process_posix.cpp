@@ -25,7 +25,7 @@ namespace zentaria {
 
 struct ChildProcess::Handles {
   pid_t pid = -1;
-  int output = -1;  // read end of the captured standard output, or -1
+  int output = -1;            // read end of the captured standard output, or -1
   std::optional<int> status;  // once waited for
 
   ~Handles() {

@@ -7,9 +7,7 @@
 #include "core/hex.h"
 
 namespace zentaria {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 Result<std::int64_t> parseIntLiteral(std::string_view text) {
   const auto invalid = [text] { return fail("invalid integer literal \"" + std::string(text) + "\""); };

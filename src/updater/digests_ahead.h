@@ -59,10 +59,10 @@ class DigestsAhead {
   const PackedFileList& list_;
   std::mutex mutex_;
   std::condition_variable_any workWanted_;  // for idle workers
-  std::condition_variable resultReady_;  // for the sync
-  std::vector<Slot> ring_;               // entry k in ring_[k % window]
-  std::size_t next_ = 0;                 // the next entry a worker takes
-  std::size_t consumed_ = 0;             // entries below it are taken
+  std::condition_variable resultReady_;     // for the sync
+  std::vector<Slot> ring_;                  // entry k in ring_[k % window]
+  std::size_t next_ = 0;                    // the next entry a worker takes
+  std::size_t consumed_ = 0;                // entries below it are taken
   unsigned round_ = 0;
   std::size_t resumeAt_ = 0;  // workers claim no entry below it
   std::size_t idleWorkers_ = 0;

@@ -190,7 +190,9 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   int skipDepth_ = 0;
 };
 
-std::unexpected<Error> tooLarge(std::size_t maxBytes) { return fail(sync_messages::manifestTooLarge(maxBytes, "bytes")); }
+std::unexpected<Error> tooLarge(std::size_t maxBytes) {
+  return fail(sync_messages::manifestTooLarge(maxBytes, "bytes"));
+}
 
 }  // namespace
 

@@ -17,16 +17,16 @@ namespace zentaria {
 
 // What is wrong with a published site, each kind once in this order in a report.
 enum class ProblemKind {
-  Manifest,   // filelist.json cannot be fetched or decoded: every sync fails at once
-  Path,       // a path the launcher refuses, or that Windows cannot hold
-  Digest,     // "sha256" is not 64 lower-case hex digits
-  Url,        // "url" is not an absolute http or https address
-  Duplicate,  // a second entry for a path already listed
-  CaseClash,  // a path that differs from another only in letter case: one file on Windows
+  Manifest,    // filelist.json cannot be fetched or decoded: every sync fails at once
+  Path,        // a path the launcher refuses, or that Windows cannot hold
+  Digest,      // "sha256" is not 64 lower-case hex digits
+  Url,         // "url" is not an absolute http or https address
+  Duplicate,   // a second entry for a path already listed
+  CaseClash,   // a path that differs from another only in letter case: one file on Windows
   HttpStatus,  // the file's URL answers other than 200
-  EmptyBody,  // the file's URL answers 200 with no byte
-  Mismatch,   // the bytes served do not have the listed digest
-  Transport,  // the file cannot be fetched at all
+  EmptyBody,   // the file's URL answers 200 with no byte
+  Mismatch,    // the bytes served do not have the listed digest
+  Transport,   // the file cannot be fetched at all
 };
 
 inline constexpr std::size_t problemKindCount = 10;
