@@ -116,19 +116,20 @@ Result<std::string> ChildProcess::readOutput() {
 }
 
 Result<int> ChildProcess::wait() {
-  if (handles_->status) return *handles_->status;
+  if (const std::optional<int> known = handles_->status) return *known;
   int status = 0;
   pid_t result = -1;
   do {
     result = ::waitpid(handles_->pid, &status, 0);
   } while (result < 0 && errno == EINTR);
   if (result < 0) return fail("wait: " + systemMessage(errno));
-  handles_->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return *handles_->status;
+  const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  handles_->status = exitStatus;
+  return exitStatus;
 }
 
 Result<std::optional<int>> ChildProcess::waitFor(std::chrono::milliseconds limit) {
-  if (handles_->status) return *handles_->status;
+  if (const std::optional<int> known = handles_->status) return known;
   // A descriptor that becomes readable when the process ends, so the wait ends at once then.
   const int ended = static_cast<int>(::syscall(SYS_pidfd_open, handles_->pid, 0));
   if (ended < 0) return fail("wait: " + systemMessage(errno));
