@@ -1,13 +1,14 @@
 #include "gui/status_task.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <thread>
 
-#include "core/diagnostic.h"
 #include "gui/gui_thread.h"
 #include "gui/popups.h"
 #include "gui/theme.h"
-#include "probe/server_probe.h"
 #include "settings/launcher_settings.h"
+#include "startup/startup_sequence.h"
 
 namespace zentaria::gui {
 namespace {
@@ -20,27 +21,21 @@ void showStatus(const QPointer<QLabel>& label, const QString& text, const QColor
   });
 }
 
-void runStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWidget>& window, GameGuard& guard) {
-  const auto server = readServerConfig(std::string(settingsFile));
-  if (!server) {
-    printDiagnosticLine(server.error().message);  // first, so the line is out once the status shows
-    showStatus(serverStatusText, "Yapılandırma Hatası", theme::statusOrange);
-    return;
-  }
-
-  if (const Status check = guard.startupCheck(); !check) {
-    post([window, message = QString::fromStdString(check.error().message)] {
-      if (window) showWideErrorPopup(window, message);
-    });
-    std::this_thread::sleep_for(quitDelay);
-    quit();
-    return;
-  }
-
-  if (checkServerStatus(server->ip, server->port)) {
-    showStatus(serverStatusText, "Açık", theme::statusGreen);
-  } else {
-    showStatus(serverStatusText, "Kapalı", theme::statusRed);
+// What the window shows of how the start-up ended.
+void show(const StartupResult& result, const QPointer<QLabel>& serverStatusText, const QPointer<QWidget>& window) {
+  switch (result.outcome) {
+    case StartupOutcome::ConfigurationError:
+      showStatus(serverStatusText, "Yapılandırma Hatası", theme::statusOrange);
+      return;
+    case StartupOutcome::ServerUp: showStatus(serverStatusText, "Açık", theme::statusGreen); return;
+    case StartupOutcome::ServerDown: showStatus(serverStatusText, "Kapalı", theme::statusRed); return;
+    case StartupOutcome::CheckFailed:
+      post([window, message = QString::fromStdString(result.message)] {
+        if (window) showWideErrorPopup(window, message);
+        // On the GUI thread's own timer: the application quits whatever the user does meanwhile.
+        QTimer::singleShot(quitDelay, QCoreApplication::instance(), [] { quit(); });
+      });
+      return;
   }
 }
 
@@ -49,7 +44,7 @@ void runStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWid
 void startStatusTask(const QPointer<QLabel>& serverStatusText, const QPointer<QWidget>& window,
                      std::shared_ptr<GameGuard> guard) {
   std::thread([serverStatusText, window, guard = std::move(guard)] {
-    runStatusTask(serverStatusText, window, *guard);
+    show(runStartupSequence(*guard, std::string(settingsFile)), serverStatusText, window);
   }).detach();
 }
 
