@@ -10,6 +10,7 @@
 #include "core/inheritance.h"
 #include "net/broken_pipe.h"
 #include "net/curl_library.h"
+#include "net/http_url.h"
 #include "net/tls_library.h"
 
 namespace zentaria {
@@ -66,56 +67,6 @@ bool isFollowedRedirect(long status) {
 
 // A header line's part without the blanks around it, or the line ending after it.
 std::string_view trimHeader(std::string_view s) { return trim(s, " \t\r\n"); }
-
-// An absolute http or https address, taken apart.
-struct Target {
-  std::string scheme;
-  std::string host;
-  int port = 0;
-};
-
-class Url {
- public:
-  Url() : handle_(lib().url()) {}
-  ~Url() { lib().urlCleanup(handle_); }
-  Url(const Url&) = delete;
-  Url& operator=(const Url&) = delete;
-
-  // Any scheme is taken apart, also one this libcurl was built without, so that the client's own
-  // rule (http and https only) decides, in the same words wherever it runs.
-  bool set(const std::string& text) {
-    return lib().urlSet(handle_, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-  }
-
-  std::string get(CURLUPart part, unsigned flags = 0) const {
-    char* text = nullptr;
-    if (lib().urlGet(handle_, part, &text, flags) != CURLUE_OK) return {};
-    std::string result(text);
-    lib().free(text);
-    return result;
-  }
-
- private:
-  CURLU* handle_;
-};
-
-[[nodiscard]] Result<Target> parseTarget(const std::string& url) {
-  Url parsed;
-  if (!parsed.set(url)) return fail("unsupported URL \"" + url + "\": not an absolute http or https URL");
-  Target target{parsed.get(CURLUPART_SCHEME), parsed.get(CURLUPART_HOST),
-                std::atoi(parsed.get(CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str())};
-  if (target.scheme != "http" && target.scheme != "https") {
-    return fail("unsupported protocol scheme \"" + target.scheme + "\" in \"" + url + "\"");
-  }
-  return target;
-}
-
-// `location` resolved against `base`.
-[[nodiscard]] Result<std::string> resolveLocation(const std::string& base, const std::string& location) {
-  Url url;
-  if (!url.set(base) || !url.set(location)) return fail("invalid redirect location \"" + location + "\"");
-  return url.get(CURLUPART_URL);
-}
 
 // Sets one libcurl option. An option the library refuses (a value out of range, a feature it was
 // built without) fails, so that no rule of the client is silently dropped.
@@ -184,7 +135,7 @@ struct HttpClient::State {
   bool handshakeTimedOut = false;
   std::optional<Error> infoError;
 
-  void startRequest(ResponseSink& target, const Target& to, bool proxied) {
+  void startRequest(ResponseSink& target, const HttpTarget& to, bool proxied) {
     sink = &target;
     status = 0;
     reason.clear();
@@ -389,7 +340,7 @@ Status HttpClient::get(const std::string& url, ResponseSink& sink) {
   std::string previousScheme;  // of the request that redirected here
   for (int request = 1;; ++request) {
     if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
-    const auto target = parseTarget(current);
+    const auto target = parseHttpUrl(current);
     if (!target) return std::unexpected(target.error());
     // An https address the publisher gave stays https however the answers redirect it.
     if (previousScheme == "https" && target->scheme == "http") {

@@ -78,6 +78,7 @@ TEST(SiteCheckEntries, FindsWhatTheManifestTextShows) {
       {"device", "data/Aux.dat", "http://u.test/aux.dat", good},
       {"both", "C:\\x.dat", "x.dat", ""},
       {"settings", "./Launcher.ini", "http://u.test/launcher.ini", good},
+      {"blank", "blank.dat", "http://u.test/a b", good},  // the launcher refuses the blank
   }};
   const auto problems = entryProblems(list);
   EXPECT_EQ(summary(problems), (std::vector<std::string>{"1 path", "2 digest", "3 digest", "4 digest", "5 digest",

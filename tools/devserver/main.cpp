@@ -20,6 +20,7 @@
 #include "core/whole_file.h"
 #include "folder_server.h"
 #include "login_stand_in.h"
+#include "net/http_client.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,7 @@ bool parse(int argc, char** argv, Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zentaria::initialiseHttp();  // before any thread starts: the rule for addresses is libcurl's
   Arguments arguments;
   if (!parse(argc, argv, arguments)) return usage();
   std::error_code error;

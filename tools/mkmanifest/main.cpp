@@ -22,6 +22,7 @@
 #include "core/whole_file.h"
 #include "manifest_builder.h"
 #include "manifest_signer.h"
+#include "net/http_client.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,7 @@ int printPublicKey(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zentaria::initialiseHttp();  // before any thread starts: the rule for addresses is libcurl's
   zentaria::ManifestOptions options;
   std::string output;
   std::vector<std::string> keyFiles;

@@ -11,6 +11,7 @@
 #include "core/native_path.h"
 #include "core/system_message.h"
 #include "glob_pattern.h"
+#include "net/http_url.h"
 #include "updater/file_digest.h"
 #include "updater/game_path.h"
 
@@ -25,7 +26,12 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
 }
 
 [[nodiscard]] Status checkBaseURL(const std::string& url) {
-  if (!isAbsoluteHttpURL(url)) return fail("base URL \"" + url + "\" is not an http or https address with a host");
+  // The launcher's own rule for the addresses the manifest will list below it, and a host written
+  // where it belongs ("https:///game", which libcurl reads as the host "game", is a typing error).
+  const std::size_t host = url.find("://");
+  if (!parseHttpUrl(url) || host == std::string::npos || url.compare(host + 3, 1, "/") == 0) {
+    return fail("base URL \"" + url + "\" is not an http or https address with a host");
+  }
   return {};
 }
 
@@ -110,12 +116,6 @@ std::vector<std::string> hashAll(const ManifestOptions& options, const std::vect
 }
 
 }  // namespace
-
-bool isAbsoluteHttpURL(std::string_view url) {
-  const std::string lower = lowerAscii(url.substr(0, 8));
-  const std::size_t scheme = lower.starts_with("https://") ? 8 : lower.starts_with("http://") ? 7 : 0;
-  return scheme != 0 && url.size() > scheme && url[scheme] != '/';
-}
 
 std::string percentEncodePath(std::string_view path) {
   std::string encoded;

@@ -39,9 +39,6 @@ struct BuiltManifest {
 // any thread.
 [[nodiscard]] Result<BuiltManifest> buildManifest(const ManifestOptions& options);
 
-// Whether `url` starts with "http://" or "https://" (in any letter case) and a host.
-bool isAbsoluteHttpURL(std::string_view url);
-
 // `path` percent-encoded for a URL: every byte but the unreserved characters and '/'.
 std::string percentEncodePath(std::string_view path);
 

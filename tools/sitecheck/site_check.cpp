@@ -9,6 +9,7 @@
 #include "core/ascii.h"
 #include "core/hex.h"
 #include "manifest_builder.h"
+#include "net/http_url.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
 #include "updater/sha256.h"
@@ -184,7 +185,7 @@ std::vector<SiteProblem> entryProblems(const FileList& list) {
       add(ProblemKind::Path, syncStops(entry, path.error().message) + " (" + gamePathRefusal(entry.Path) + ")");
     }
     if (auto digest = digestProblem(entry, i)) problems.push_back(std::move(*digest));
-    if (!isAbsoluteHttpURL(entry.URL)) {
+    if (!parseHttpUrl(entry.URL)) {
       add(ProblemKind::Url, "\"" + entry.URL + "\" is not an absolute http or https address, which the launcher does " +
                                 "not resolve against the base address: every sync stops at this entry");
     }
@@ -265,7 +266,7 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
     HttpClient client(options.http);
     for (std::size_t i; (i = next++) < list.Files.size();) {
       // An address the launcher cannot fetch is reported as such, not fetched.
-      if (isAbsoluteHttpURL(list.Files[i].URL)) fetched[i] = fetchEntry(client, list.Files[i], i, progress);
+      if (parseHttpUrl(list.Files[i].URL)) fetched[i] = fetchEntry(client, list.Files[i], i, progress);
       if (progress != nullptr) {
         if (fetched[i].problem) ++progress->problems;
         ++progress->done;
