@@ -83,7 +83,7 @@ TEST(SiteCheckEntries, FindsWhatTheManifestTextShows) {
   const auto problems = entryProblems(list);
   EXPECT_EQ(summary(problems), (std::vector<std::string>{"1 path", "2 digest", "3 digest", "4 digest", "5 digest",
                                                          "6 url", "7 url", "8 duplicate", "9 case-clash", "10 path",
-                                                         "11 path", "11 digest", "11 url", "12 path"}));
+                                                         "11 path", "11 digest", "11 url", "12 path", "13 url"}));
   EXPECT_EQ(problems[0].message,
             "indirme hatası (escape): dosya yolu reddedildi: data/../../escape.dat (a \"..\" that climbs above the "
             "game folder)");
