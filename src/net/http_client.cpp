@@ -11,6 +11,7 @@
 #include "net/broken_pipe.h"
 #include "net/curl_library.h"
 #include "net/http_url.h"
+#include "net/response_head.h"
 #include "net/tls_library.h"
 
 namespace zentaria {
@@ -24,49 +25,6 @@ const CurlLibrary& lib() { return *curlLibrary(); }
 
 constexpr int maxRequestsPerChain = 10;
 constexpr long bufferSize = 32 * 1024;
-
-std::string_view standardReason(long status) {
-  switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non-Authoritative Information";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 206: return "Partial Content";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 410: return "Gone";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
-  }
-}
-
-bool isFollowedRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// A header line's part without the blanks around it, or the line ending after it.
-std::string_view trimHeader(std::string_view s) { return trim(s, " \t\r\n"); }
 
 // Sets one libcurl option. An option the library refuses (a value out of range, a feature it was
 // built without) fails, so that no rule of the client is silently dropped.
@@ -119,47 +77,35 @@ struct HttpClient::State {
   char errorText[CURL_ERROR_SIZE] = {};
   std::atomic<bool> cancelled{false};
 
-  // The state of the request in flight; reset by startRequest().
-  ResponseSink* sink = nullptr;
-  long status = 0;
-  std::string reason;
-  std::string location;
-  bool redirecting = false;
-  bool begun = false;
-  bool completedEarly = false;  // the sink needed no more bytes
-  std::optional<Error> sinkError;
-  char thrownText[128] = {};     // what a callback threw, when one did
-  bool timingHandshake = false;  // an https request whose TLS handshake has not been seen to end
-  bool tunnelled = false;        // through a proxy, which must answer CONNECT before the handshake
-  std::optional<Clock::time_point> handshakeStartedAt;
-  bool handshakeTimedOut = false;
-  std::optional<Error> infoError;
+  // The request in flight, made afresh for each one.
+  struct Request {
+    ResponseSink* sink = nullptr;
+    ResponseHeadParser head;
+    bool redirecting = false;
+    bool begun = false;
+    bool completedEarly = false;  // the sink needed no more bytes
+    std::optional<Error> sinkError;
+    char thrownText[128] = {};     // what a callback threw, when one did
+    bool timingHandshake = false;  // an https request whose TLS handshake has not been seen to end
+    bool tunnelled = false;        // through a proxy, which must answer CONNECT before the handshake
+    std::optional<Clock::time_point> handshakeStartedAt;
+    bool handshakeTimedOut = false;
+    std::optional<Error> infoError;
+  };
+  Request request;
 
   void startRequest(ResponseSink& target, const HttpTarget& to, bool proxied) {
-    sink = &target;
-    status = 0;
-    reason.clear();
-    location.clear();
-    redirecting = false;
-    begun = false;
-    completedEarly = false;
-    sinkError.reset();
-    thrownText[0] = '\0';
-    timingHandshake = to.scheme == "https";
-    tunnelled = proxied;
-    handshakeStartedAt.reset();
-    handshakeTimedOut = false;
-    infoError.reset();
+    request = Request{};
+    request.sink = &target;
+    request.timingHandshake = to.scheme == "https";
+    request.tunnelled = proxied;
     errorText[0] = '\0';
   }
 
   bool begin() {
-    begun = true;
-    const std::string_view phrase = reason.empty() ? standardReason(status) : std::string_view(reason);
-    std::string text = std::to_string(status);
-    if (!phrase.empty()) text.append(" ").append(phrase);
-    if (Status started = sink->begin(ResponseHead{status, std::move(text)}); !started) {
-      sinkError = std::move(started.error());
+    request.begun = true;
+    if (Status started = request.sink->begin(request.head.head()); !started) {
+      request.sinkError = std::move(started.error());
       return false;
     }
     return true;
@@ -173,9 +119,9 @@ struct HttpClient::State {
     try {
       return body(self);
     } catch (const std::exception& e) {
-      std::snprintf(self.thrownText, sizeof self.thrownText, "%s", e.what());
+      std::snprintf(self.request.thrownText, sizeof self.request.thrownText, "%s", e.what());
     } catch (...) {
-      std::snprintf(self.thrownText, sizeof self.thrownText, "%s", "unknown exception");
+      std::snprintf(self.request.thrownText, sizeof self.request.thrownText, "%s", "unknown exception");
     }
     return 0;
   }
@@ -189,44 +135,26 @@ struct HttpClient::State {
   }
 
   std::size_t header(std::string_view data) {
-    const std::size_t length = data.size();
-    timingHandshake = false;   // a response has begun, so the connection is set up
-    if (begun) return length;  // trailers after the body
-    const std::string_view line = trimHeader(data);
-
-    if (line.starts_with("HTTP/")) {  // a new response: an interim one, a redirect or the final one
-      const std::size_t space = line.find(' ');
-      const std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
-      status = std::atol(std::string(rest.substr(0, 3)).c_str());
-      reason = rest.size() > 4 ? std::string(trimHeader(rest.substr(4))) : std::string();
-      location.clear();
-      return length;
+    request.timingHandshake = false;        // a response has begun, so the connection is set up
+    if (request.begun) return data.size();  // trailers after the body
+    switch (request.head.line(data)) {
+      case ResponseHeadParser::Event::Redirect: request.redirecting = true; break;
+      case ResponseHeadParser::Event::Final: return begin() ? data.size() : 0;
+      case ResponseHeadParser::Event::Interim:
+      case ResponseHeadParser::Event::None: break;
     }
-    if (line.empty()) {  // the end of one response's headers
-      if (status >= 100 && status < 200) return length;
-      if (isFollowedRedirect(status) && !location.empty()) {
-        redirecting = true;
-        return length;
-      }
-      return begin() ? length : 0;
-    }
-    if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-      if (equalsIgnoringAsciiCase(trimHeader(line.substr(0, colon)), "location")) {
-        location = std::string(trimHeader(line.substr(colon + 1)));
-      }
-    }
-    return length;
+    return data.size();
   }
 
   std::size_t body(std::string_view data) {
-    if (redirecting) return data.size();  // the body of a redirect is not the answer
-    if (!begun && !begin()) return 0;
-    if (Status written = sink->write(data); !written) {
-      sinkError = std::move(written.error());
+    if (request.redirecting) return data.size();  // the body of a redirect is not the answer
+    if (!request.begun && !begin()) return 0;
+    if (Status written = request.sink->write(data); !written) {
+      request.sinkError = std::move(written.error());
       return 0;
     }
-    if (sink->complete()) {
-      completedEarly = true;
+    if (request.sink->complete()) {
+      request.completedEarly = true;
       return 0;
     }
     return data.size();
@@ -252,25 +180,25 @@ struct HttpClient::State {
   // no handshake done (CURLINFO_APPCONNECT_TIME_T). During a stall libcurl calls about once a
   // second, so a handshake fails at most about a second after its limit.
   bool handshakeWithinLimit() {
-    if (!timingHandshake) return true;
+    if (!request.timingHandshake) return true;
     long connections = 0;
     long tunnelStatus = 0;
     curl_off_t handshakeDone = 0;
     if (lib().easyGetinfo(curl, CURLINFO_NUM_CONNECTS, &connections) != CURLE_OK ||
         lib().easyGetinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) != CURLE_OK ||
         lib().easyGetinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeDone) != CURLE_OK) {
-      infoError = Error{"libcurl cannot report the state of the TLS handshake"};
+      request.infoError = Error{"libcurl cannot report the state of the TLS handshake"};
       return false;
     }
     if (handshakeDone > 0) {
-      timingHandshake = false;
+      request.timingHandshake = false;
       return true;
     }
-    if (connections == 0 || (tunnelled && tunnelStatus == 0)) return true;
+    if (connections == 0 || (request.tunnelled && tunnelStatus == 0)) return true;
     const Clock::time_point now = Clock::now();
-    if (!handshakeStartedAt) handshakeStartedAt = now;
-    if (now - *handshakeStartedAt <= options.tlsHandshakeTimeout) return true;
-    handshakeTimedOut = true;
+    if (!request.handshakeStartedAt) request.handshakeStartedAt = now;
+    if (now - *request.handshakeStartedAt <= options.tlsHandshakeTimeout) return true;
+    request.handshakeTimedOut = true;
     return false;
   }
 };
@@ -356,23 +284,24 @@ Status HttpClient::get(const std::string& url, ResponseSink& sink) {
     }
     const CURLcode code = lib().easyPerform(t.curl);
 
-    if (t.thrownText[0] != '\0') return fail(t.thrownText);
-    if (t.sinkError) return std::unexpected(std::move(*t.sinkError));
-    if (t.completedEarly) return {};
+    if (t.request.thrownText[0] != '\0') return fail(t.request.thrownText);
+    if (t.request.sinkError) return std::unexpected(std::move(*t.request.sinkError));
+    if (t.request.completedEarly) return {};
     if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
-    if (t.infoError) return std::unexpected(std::move(*t.infoError));
-    if (t.handshakeTimedOut) {
+    if (t.request.infoError) return std::unexpected(std::move(*t.request.infoError));
+    if (t.request.handshakeTimedOut) {
       return fail("TLS handshake timed out after " + std::to_string(t.options.tlsHandshakeTimeout.count()) + " ms");
     }
     if (code != CURLE_OK) return fail(t.errorText[0] != '\0' ? t.errorText : lib().easyStrerror(code));
-    if (!t.redirecting) {
-      if (!t.begun && !t.begin()) return std::unexpected(t.sinkError.value_or(Error{"transfer failed"}));
+    if (!t.request.redirecting) {
+      if (!t.request.begun && !t.begin())
+        return std::unexpected(t.request.sinkError.value_or(Error{"transfer failed"}));
       return {};
     }
     if (request == maxRequestsPerChain) {
       return fail("stopped after " + std::to_string(maxRequestsPerChain) + " requests: too many redirects");
     }
-    auto next = resolveLocation(current, t.location);
+    auto next = resolveLocation(current, t.request.head.location());
     if (!next) return std::unexpected(next.error());
     current = std::move(*next);
   }

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "net/proxy_env.h"
+#include "net/response_head.h"
 
 namespace zentaria {
 
@@ -18,13 +19,6 @@ namespace zentaria {
 // program calls it itself before it starts other threads, since it changes the environment. Runs
 // once.
 void initialiseHttp();
-
-// The status of the final response of a request.
-struct ResponseHead {
-  long status = 0;
-  std::string statusText;  // code and reason phrase, "404 Not Found"; the standard phrase when the
-                           // response carries none (HTTP/2)
-};
 
 // Where a response goes. Every call comes from the thread that called HttpClient::get. A call that
 // throws ends the transfer like a failure (get() then fails with what it threw, "std::bad_alloc"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zentaria {
+
+// The status of the final response of a request.
+struct ResponseHead {
+  long status = 0;
+  std::string statusText;  // code and reason phrase, "404 Not Found"; the standard phrase when the
+                           // response carries none (HTTP/2, or "HTTP/1.1 200" alone)
+};
+
+// Reads the header lines of the responses to one request, one line at a time, as the transfer
+// hands them over (each with its line end), and says what each response turned out to be: an
+// interim one (1xx) to pass over, a redirect to follow (301, 302, 303, 307 or 308 with a
+// Location; without one it is the final answer), or the final response. A status line
+// ("HTTP/1.1 404 Not Found") starts a response; the blank line ends its headers. A line folded
+// onto the one before it (starting with a blank) continues that header. Pure; one request's
+// lines, from one thread.
+class ResponseHeadParser {
+ public:
+  enum class Event {
+    None,      // a line within a response's headers
+    Interim,   // an interim response ended: its final one follows
+    Redirect,  // a redirect ended: location() is where to
+    Final,     // the final response's headers ended: head() is its status
+  };
+
+  Event line(std::string_view line);
+
+  // The final response's status, once line() has said Final.
+  ResponseHead head() const;
+  // The redirect's target as it was sent (absolute or relative), once line() has said Redirect.
+  const std::string& location() const { return location_; }
+
+ private:
+  long status_ = 0;
+  std::string reason_;
+  std::string location_;
+  bool inLocation_ = false;  // the last header was Location, which a folded line continues
+};
+
+// The standard reason phrase of `status` ("Not Found"), or empty for a status without one here.
+std::string_view standardReason(long status);
+
+}  // namespace zentaria

@@ -1,0 +1,78 @@
+#include "net/response_head.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zentaria {
+namespace {
+
+using Event = ResponseHeadParser::Event;
+
+// Raw header lines of one request's responses, as the transfer hands them over, and what the
+// parser makes of them: each case's events in order, then the final head or the redirect's target.
+TEST(ResponseHead, ReadsStatusLinesRedirectsAndInterimResponses) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<Event> events;
+    std::string statusText;  // of the final response, when the case ends on one
+    std::string location;    // of the redirect, when the case ends on one
+  } cases[] = {
+      {"a 1xx before the 200",
+       {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 200 OK\r\n", "Content-Length: 3\r\n", "\r\n"},
+       {Event::None, Event::Interim, Event::None, Event::None, Event::Final},
+       "200 OK",
+       ""},
+      {"a 200 without a reason", {"HTTP/1.1 200\r\n", "\r\n"}, {Event::None, Event::Final}, "200 OK", ""},
+      {"a server's own reason", {"HTTP/1.1 404 Nothing Here\r\n", "\r\n"}, {Event::None, Event::Final}, "404 Nothing Here", ""},
+      {"HTTP/2 gives no reason", {"HTTP/2 503\r\n", "\r\n"}, {Event::None, Event::Final}, "503 Service Unavailable", ""},
+      {"a status without a standard phrase", {"HTTP/1.1 299\r\n", "\r\n"}, {Event::None, Event::Final}, "299", ""},
+      {"a lower-case location",
+       {"HTTP/1.1 302 Found\r\n", "location: /next\r\n", "\r\n"},
+       {Event::None, Event::None, Event::Redirect},
+       "",
+       "/next"},
+      {"a 301 without Location is the answer",
+       {"HTTP/1.1 301 Moved Permanently\r\n", "Content-Type: text/html\r\n", "\r\n"},
+       {Event::None, Event::None, Event::Final},
+       "301 Moved Permanently",
+       ""},
+      {"a Location on a 200 is no redirect",
+       {"HTTP/1.1 200 OK\r\n", "Location: /elsewhere\r\n", "\r\n"},
+       {Event::None, Event::None, Event::Final},
+       "200 OK",
+       ""},
+      {"a folded Location continues",
+       {"HTTP/1.1 307 Temporary Redirect\r\n", "Location: http://h/a\r\n", " b\r\n", "X-Other: 1\r\n", "\t c\r\n",
+        "\r\n"},
+       {Event::None, Event::None, Event::None, Event::None, Event::None, Event::Redirect},
+       "",
+       "http://h/a b"},
+      {"a redirect, then the final answer after it",
+       {"HTTP/1.1 308 Permanent Redirect\r\n", "Location: /x\r\n", "\r\n", "HTTP/1.1 200 OK\r\n", "\r\n"},
+       {Event::None, Event::None, Event::Redirect, Event::None, Event::Final},
+       "200 OK",
+       ""},
+      {"an overlong line",
+       {"HTTP/1.1 200 OK\r\n", "X-Long: " + std::string(200'000, 'x') + "\r\n", "\r\n"},
+       {Event::None, Event::None, Event::Final},
+       "200 OK",
+       ""},
+      {"no status at all", {"garbage\r\n", "\r\n"}, {Event::None, Event::Final}, "0", ""},
+      {"a status that is no three digits", {"HTTP/1.1 -06 Odd\r\n", "\r\n"}, {Event::None, Event::Final}, "0 Odd", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResponseHeadParser parser;
+    std::vector<Event> events;
+    for (const std::string& line : c.lines) events.push_back(parser.line(line));
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(events.back() == Event::Final ? parser.head().statusText : "", c.statusText);
+    EXPECT_EQ(events.back() == Event::Redirect ? parser.location() : "", c.location);
+  }
+}
+
+}  // namespace
+}  // namespace zentaria
