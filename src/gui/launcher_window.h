@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "gui/launcher_app.h"
@@ -25,6 +26,10 @@ class LauncherWindow final : public QWidget {
   QPushButton* siteButton() const { return siteBtn_; }
   // The updater window once "Oyunu Başlat" has opened it, else null. GUI thread.
   UpdaterWindow* updaterWindow() const { return updater_.get(); }
+
+  // Runs `done` on the dispatch thread once every handler queued before it has run, so that a
+  // caller knows when the taps so far have had their effect. Any thread.
+  void afterQueuedHandlers(std::function<void()> done) { dispatch_.dispatch(std::move(done)); }
 
  private:
   void openUpdater();

@@ -25,6 +25,8 @@ class UpdaterWindow final : public QWidget {
   QLabel* statusLabel() const { return statusLabel_; }
   QProgressBar* progress() const { return progress_; }
   QPushButton* playButton() const { return playButton_; }
+  // The games "Oyna" started that have not ended. Any thread.
+  const GameSessions& sessions() const { return sessions_; }
 
   // Starts the update task on a thread of its own: the sync, then "Güncel! Oyuna hazırsın." and
   // "Oyna" enabled, or the sync's error and "Oyna" left disabled. Any thread.

@@ -79,7 +79,8 @@ ResponseHeadParser::Event ResponseHeadParser::line(std::string_view raw) {
     return Event::None;
   }
   const std::size_t colon = text.find(':');
-  inLocation_ = colon != std::string_view::npos && equalsIgnoringAsciiCase(trimHeader(text.substr(0, colon)), "location");
+  inLocation_ =
+      colon != std::string_view::npos && equalsIgnoringAsciiCase(trimHeader(text.substr(0, colon)), "location");
   if (inLocation_) location_ = std::string(trimHeader(text.substr(colon + 1)));
   return Event::None;
 }

@@ -164,7 +164,9 @@ TEST_F(LauncherWindowTest, MissingSettingsAreOrangeAndTheUpdaterStillOpens) {
   EXPECT_TRUE(updater->isVisible());
   EXPECT_EQ(updater->windowTitle(), "Zentaria Güncelleyici");
   EXPECT_TRUE(test::waitUntil([&] { return guard->monitorStarted(); }, 10s));
-  QTest::qWait(200);
+  std::atomic<bool> handled{false};  // the second tap's handler has run by then
+  w.afterQueuedHandlers([&handled] { handled = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return handled.load(); }, 10s));
   EXPECT_EQ(w.updaterWindow(), updater);  // built once
 }
 
@@ -207,8 +209,8 @@ TEST_F(LauncherWindowTest, KapatQuitsAtOnce) {
   pointAt(test::closedPort());
   LauncherWindow& w = open(std::make_shared<FailingGuard>());
   QPushButton* close = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] { return (close = w.findChild<QPushButton*>("closeBtn")) != nullptr; }, 10s));
-  QTest::qWait(50);
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (close = w.findChild<QPushButton*>("closeBtn")) != nullptr && close->isVisible(); }, 10s));
   QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_TRUE(gui::quitting());
 }

@@ -239,8 +239,7 @@ TEST_F(UpdaterWindowTest, FailedSyncShowsWhyAndKeepsPlayDisabled) {
   w.startUpdateTask();
   ASSERT_TRUE(test::waitUntil([&] { return w.statusLabel()->text().startsWith("filelist JSON hatası: "); }, 10s))
       << w.statusLabel()->text().toStdString();
-  QTest::qWait(100);
-  EXPECT_FALSE(w.playButton()->isEnabled());
+  EXPECT_FALSE(w.playButton()->isEnabled());  // the failure's text and the button's state come in one piece
 }
 
 // What the server says reaches the window as one line: a line feed in a name and an ill-formed
@@ -409,8 +408,8 @@ TEST_F(UpdaterWindowTest, QuitsWhenTheSecondStartedGameEnds) {
     ASSERT_TRUE(test::waitUntil([&] { return countGameProcesses("Zentar.exe").value() == before + 1; }, 10s));
   }
   game.write("release-first", "");
-  ASSERT_TRUE(test::waitUntil([] { return countGameProcesses("Zentar.exe").value() == 1; }, 10s));
-  QTest::qWait(200);
+  // Once the first game's watcher has taken it out of the list, it has decided not to quit.
+  ASSERT_TRUE(test::waitUntil([&] { return w.sessions().running().size() == 1; }, 10s));
   EXPECT_FALSE(gui::quitting());
   game.write("release-second", "");
   EXPECT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));

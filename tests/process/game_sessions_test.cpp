@@ -14,6 +14,7 @@
 #include "core/environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
 
@@ -72,29 +73,37 @@ TEST_F(SessionsTest, StartsGameWithTheTokenAsItsOnlyArgument) {
   setEnvironmentVariable("ZENTARIA_FAKE_ARGS", game.file("args"));
   ASSERT_TRUE(startHeld(sessions, "a").has_value());
   ASSERT_EQ(sessions.running().size(), 1U);
-  for (int i = 0; i < 500 && test::readFile(game.file("args")).empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(test::eventually([this] { return !test::readFile(game.file("args")).empty(); }, 10s));
   EXPECT_EQ(test::readFile(game.file("args")), std::string(build::launchToken) + "\n");
   release("a");
   EXPECT_TRUE(lastEnded.waitFor(1, 10s));
 }
 
+// Whether a watcher called back is known once it has ended: the watchers run on threads that
+// count their ends, so "no call came" is seen, not waited out.
 TEST_F(SessionsTest, CallsBackWhenTheLastStartedGameEnds) {
-  GameSessions sessions([this] { lastEnded(); });
+  std::atomic<int> watchersEnded{0};
+  const auto counted = [&watchersEnded](std::function<void()> work) {
+    return std::thread([&watchersEnded, work = std::move(work)] {
+      work();
+      ++watchersEnded;
+    });
+  };
+  GameSessions sessions([this] { lastEnded(); }, "./Zentar.exe", std::string(build::launchToken), counted);
   ASSERT_TRUE(startHeld(sessions, "first").has_value());
   ASSERT_TRUE(startHeld(sessions, "second").has_value());
   const std::vector<long> both = sessions.running();
   ASSERT_EQ(both.size(), 2U);
 
   release("first");
-  for (int i = 0; i < 500 && sessions.running().size() == 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(test::eventually([&] { return watchersEnded == 1; }, 10s));
   EXPECT_EQ(sessions.running(), std::vector<long>{both[1]});
-  EXPECT_FALSE(lastEnded.waitFor(1, 200ms));
+  EXPECT_EQ(lastEnded.count(), 0);  // the first game's watcher is done, and did not call back
 
   release("second");
-  EXPECT_TRUE(lastEnded.waitFor(1, 10s));
+  ASSERT_TRUE(test::eventually([&] { return watchersEnded == 2; }, 10s));
   EXPECT_TRUE(sessions.running().empty());
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(lastEnded.count(), 1);
+  EXPECT_EQ(lastEnded.count(), 1);  // every watcher is done: once, no more
 }
 
 TEST_F(SessionsTest, GameThatEndsAtOnceEndsTheSession) {
@@ -109,17 +118,23 @@ TEST_F(SessionsTest, ForeignGameCountsTowardsTheLimitButIsNotTracked) {
   setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-foreign"));
   auto foreign = ChildProcess::start(test::installFakeGame(game.path(), "outside/Zentar.exe"), {});
   ASSERT_TRUE(foreign.has_value());
-  GameSessions sessions([this] { lastEnded(); });
+  std::atomic<int> watchers{0};
+  const auto counted = [&watchers](std::function<void()> work) {
+    ++watchers;
+    return std::thread(std::move(work));
+  };
+  GameSessions sessions([this] { lastEnded(); }, "./Zentar.exe", std::string(build::launchToken), counted);
   setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-ours"));
 
   EXPECT_EQ(play(sessions).value(), PlayResult::Started);  // one running: a second may start
   EXPECT_EQ(sessions.running().size(), 1U);
   EXPECT_EQ(play(sessions).value(), PlayResult::LimitReached);
   EXPECT_EQ(sessions.running().size(), 1U);
+  EXPECT_EQ(watchers.load(), 1);  // ours alone is watched
 
   release("foreign");
   EXPECT_EQ(foreign->wait().value(), 0);
-  EXPECT_FALSE(lastEnded.waitFor(1, 200ms));  // the foreign game is no session of ours
+  EXPECT_EQ(lastEnded.count(), 0);  // the one watcher waits for our game, which runs on
   release("ours");
   EXPECT_TRUE(lastEnded.waitFor(1, 10s));
 }

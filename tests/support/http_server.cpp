@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "support/eventually.h"
 #include "support/platform.h"
 
 namespace zentaria::test {
@@ -47,10 +48,8 @@ void HttpServer::start() {
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a test server");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!server_->is_running()) {
-    if (std::chrono::steady_clock::now() > until) throw std::runtime_error("test server did not start");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!eventually([this] { return server_->is_running(); }, std::chrono::seconds(10))) {
+    throw std::runtime_error("test server did not start");
   }
   if (certificateFile_.empty()) return;
   // TLS in nginx, passing every request on to this server as it came and every answer back as

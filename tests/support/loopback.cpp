@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/platform.h"
 
 namespace zentaria::test {
@@ -35,18 +36,14 @@ void LoopbackListener::acceptAndClose() { acceptor_.accept().close(); }
 
 bool LoopbackListener::hasPendingConnection(std::chrono::milliseconds wait) {
   acceptor_.non_blocking(true);
-  const auto until = std::chrono::steady_clock::now() + wait;
-  bool pending = false;
-  do {
-    asio::error_code error;
-    tcp::socket peer(io_);
-    acceptor_.accept(peer, error);
-    if (!error) {
-      pending = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (std::chrono::steady_clock::now() < until);
+  const bool pending = eventually(
+      [this] {
+        asio::error_code error;
+        tcp::socket peer(io_);
+        acceptor_.accept(peer, error);
+        return !error;
+      },
+      wait);
   acceptor_.non_blocking(false);
   return pending;
 }

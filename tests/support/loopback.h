@@ -22,7 +22,7 @@ class LoopbackListener {
   // Accepts one connection and closes it at once without reading.
   void acceptAndClose();
 
-  // Whether a further connection is waiting to be accepted within `wait`.
+  // Whether a further connection comes within `wait`; it is accepted and dropped.
   bool hasPendingConnection(std::chrono::milliseconds wait);
 
   // Fills the accept queue with connections nobody accepts, so that later connection attempts

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/eventually.h"
+
 extern char** environ;
 
 namespace zentaria::test {
@@ -29,18 +31,21 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::st
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
 
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ready()) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      throw ServerEndedAtStart(argv[0] + " ended at start; see " + logFile);
-    }
-    if (std::chrono::steady_clock::now() > until) {
-      stop();
-      throw std::runtime_error(argv[0] + " is not ready after 10 s; see " + logFile);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  bool ended = false;
+  const bool started = eventually(
+      [&] {
+        int status = 0;
+        ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+        return ended || ready();
+      },
+      std::chrono::seconds(10));
+  if (ended) {
+    pid_ = -1;
+    throw ServerEndedAtStart(argv[0] + " ended at start; see " + logFile);
+  }
+  if (!started) {
+    stop();
+    throw std::runtime_error(argv[0] + " is not ready after 10 s; see " + logFile);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/win32_text.h"
 #include "process/windows_command_line.h"
+#include "support/eventually.h"
 #include "support/platform.h"
 #include "support/server_process.h"
 
@@ -46,16 +47,6 @@ bool running(long pid) {
   return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
 }
 
-// Checks `condition` every 20 ms until it holds (true) or `limit` has passed (false).
-bool pollFor(std::chrono::seconds limit, const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 }  // namespace
 
 ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::string& logFile,
@@ -71,11 +62,11 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::st
     std::ifstream(pidFile) >> pid_;
     return pid_ > 0;
   };
-  if (!pollFor(std::chrono::seconds(10), readPid)) {
+  if (!eventually(readPid, std::chrono::seconds(10))) {
     throw std::runtime_error("the build machine's shell did not start " + argv[0]);
   }
   bool ended = false;
-  if (!pollFor(std::chrono::seconds(10), [&] { return ready() || (ended = !running(pid_)); })) {
+  if (!eventually([&] { return ready() || (ended = !running(pid_)); }, std::chrono::seconds(10))) {
     stop();
     throw std::runtime_error(argv[0] + " is not ready after 10 s; see " + logFile);
   }
@@ -91,9 +82,9 @@ int ServerProcess::stop() {
   startBuildMachineProgram({"/bin/kill", "-TERM", pid});
   const long id = pid_;
   const auto ended = [id] { return !running(id); };
-  if (!pollFor(std::chrono::seconds(10), ended)) {
+  if (!eventually(ended, std::chrono::seconds(10))) {
     startBuildMachineProgram({"/bin/kill", "-KILL", pid});
-    pollFor(std::chrono::seconds(10), ended);
+    (void)eventually(ended, std::chrono::seconds(10));
   }
   pid_ = -1;
   return -1;

@@ -8,6 +8,7 @@
 
 #include "probe/server_probe.h"
 #include "settings/launcher_settings.h"
+#include "support/eventually.h"
 #include "support/file_tree.h"
 #include "support/recording_sinks.h"
 #include "support/server_process.h"
@@ -38,12 +39,8 @@ class DevServer {
 
   // The log once it holds `text` (or after 10 s).
   std::string logOnceItHas(const std::string& text) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::string current = log();
-    while (current.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      current = log();
-    }
+    std::string current;
+    test::eventually([&] { return (current = log()).find(text) != std::string::npos; }, std::chrono::seconds(10));
     return current;
   }
 
