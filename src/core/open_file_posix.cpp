@@ -13,10 +13,6 @@
 namespace zentaria {
 namespace {
 
-std::unexpected<Error> systemError(std::string_view operation, const std::string& path, int error) {
-  return fail(std::string(operation) + " " + path + ": " + systemMessage(error));
-}
-
 // Opens non-blocking, so that a named pipe without a peer cannot hold the open (for writing it
 // then fails at once), and keeps the descriptor only when it leads to a regular file.
 Result<int> openRegular(const std::string& path, const std::filesystem::path& native, int flags) {
@@ -24,7 +20,7 @@ Result<int> openRegular(const std::string& path, const std::filesystem::path& na
   do {
     descriptor = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return systemError("open", path, errno);
+  if (descriptor < 0) return systemFailure("open " + path, errno);
   if (struct stat status{}; ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
     return fail("open " + path + ": not a regular file");
@@ -44,7 +40,7 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
   const std::filesystem::path native = nativePath(path);
   // Checked before opening, as opening with O_TRUNC would act on a device before fstat sees it.
   if (struct stat status{}; ::stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    if (S_ISDIR(status.st_mode)) return systemError("open", path, EISDIR);
+    if (S_ISDIR(status.st_mode)) return systemFailure("open " + path, EISDIR);
     return fail("open " + path + ": not a regular file");
   }
   auto descriptor = openRegular(path, native, O_WRONLY | O_CREAT | O_TRUNC);
@@ -52,16 +48,11 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
   return OpenFile(*descriptor, path);
 }
 
-OpenFile::OpenFile(OpenFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
-
-OpenFile::~OpenFile() { (void)close(); }
-
 Result<std::size_t> OpenFile::read(std::span<char> buffer) {
   for (;;) {
     const ssize_t n = ::read(descriptor_, buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return systemError("read", path_, errno);
+    if (errno != EINTR) return systemFailure("read " + path_, errno);
   }
 }
 
@@ -70,7 +61,7 @@ Status OpenFile::write(std::string_view bytes) {
     const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return systemError("write", path_, errno);
+      return systemFailure("write " + path_, errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -80,7 +71,7 @@ Status OpenFile::write(std::string_view bytes) {
 Status OpenFile::close() {
   if (descriptor_ < 0) return {};
   const int descriptor = std::exchange(descriptor_, -1);
-  if (::close(descriptor) != 0 && errno != EINTR) return systemError("close", path_, errno);
+  if (::close(descriptor) != 0 && errno != EINTR) return systemFailure("close " + path_, errno);
   return {};
 }
 

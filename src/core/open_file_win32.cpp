@@ -18,10 +18,6 @@
 namespace zentaria {
 namespace {
 
-std::unexpected<Error> systemError(std::string_view operation, const std::string& path, int error) {
-  return fail(std::string(operation) + " " + path + ": " + systemMessage(error));
-}
-
 std::unexpected<Error> lastSystemError(const std::string& path) {
   return fail("open " + path + ": " + systemErrorText(GetLastError()));
 }
@@ -30,7 +26,7 @@ std::unexpected<Error> lastSystemError(const std::string& path) {
 Status refuseFolder(const std::filesystem::path& native, const std::string& path) {
   if (const DWORD attributes = GetFileAttributesW(native.c_str());
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return systemError("open", path, EISDIR);
+    return systemFailure("open " + path, EISDIR);
   }
   return {};
 }
@@ -43,7 +39,7 @@ Result<int> openRegular(const std::string& path, int flags) {
   int descriptor = -1;
   const errno_t error =
       _wsopen_s(&descriptor, native.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
-  if (error != 0) return systemError("open", path, error);
+  if (error != 0) return systemFailure("open " + path, error);
   if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) != FILE_TYPE_DISK) {
     ::_close(descriptor);
     return fail("open " + path + ": not a regular file");
@@ -84,29 +80,24 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
   if (descriptor < 0) {
     const int error = errno;
     CloseHandle(file);
-    return systemError("open", path, error);
+    return systemFailure("open " + path, error);
   }
   return OpenFile(descriptor, path);
 }
-
-OpenFile::OpenFile(OpenFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
-
-OpenFile::~OpenFile() { (void)close(); }
 
 // The runtime's calls take at most an int's worth of bytes; larger requests go in pieces.
 constexpr std::size_t largestCall = 1u << 30;
 
 Result<std::size_t> OpenFile::read(std::span<char> buffer) {
   const int n = ::_read(descriptor_, buffer.data(), static_cast<unsigned>(std::min(buffer.size(), largestCall)));
-  if (n < 0) return systemError("read", path_, errno);
+  if (n < 0) return systemFailure("read " + path_, errno);
   return static_cast<std::size_t>(n);
 }
 
 Status OpenFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const int written = ::_write(descriptor_, bytes.data(), static_cast<unsigned>(std::min(bytes.size(), largestCall)));
-    if (written < 0) return systemError("write", path_, errno);
+    if (written < 0) return systemFailure("write " + path_, errno);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
@@ -114,7 +105,7 @@ Status OpenFile::write(std::string_view bytes) {
 
 Status OpenFile::close() {
   if (descriptor_ < 0) return {};
-  if (::_close(std::exchange(descriptor_, -1)) != 0) return systemError("close", path_, errno);
+  if (::_close(std::exchange(descriptor_, -1)) != 0) return systemFailure("close " + path_, errno);
   return {};
 }
 

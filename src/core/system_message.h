@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
+
+#include "core/error.h"
 
 namespace zentaria {
 
@@ -10,6 +13,11 @@ namespace zentaria {
 
 // The wording of the error number `error` (an errno value): "No such file or directory".
 std::string systemMessage(int error);
+
+// A failure of `what` ("open data/x.pak") for the error number `error`: "WHAT: its wording".
+inline std::unexpected<Error> systemFailure(std::string_view what, int error) {
+  return fail(std::string(what) + ": " + systemMessage(error));
+}
 
 // The wording of `error`, from the file system, the network or any other source. On Windows a
 // system error is worded by the system in UTF-16 and converted, as std::error_code::message()

@@ -13,8 +13,7 @@ namespace zentaria {
 Result<std::string> readWholeFile(const std::string& path, std::size_t maxBytes) {
   // A folder is worded as Linux words reading one, on every system.
   std::error_code ignored;
-  if (std::filesystem::is_directory(nativePath(path), ignored))
-    return fail("read " + path + ": " + systemMessage(EISDIR));
+  if (std::filesystem::is_directory(nativePath(path), ignored)) return systemFailure("read " + path, EISDIR);
   auto file = OpenFile::openForReading(path);
   if (!file) return std::unexpected(file.error());
 

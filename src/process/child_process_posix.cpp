@@ -94,7 +94,7 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
     ::close(pipe[1]);
     handles->output = pipe[0];
   }
-  if (error != 0) return fail(program + ": " + systemMessage(error));
+  if (error != 0) return systemFailure(program, error);
   return ChildProcess(std::move(handles));
 }
 

@@ -21,7 +21,7 @@ struct FolderLock::Handle {
 namespace {
 
 std::unexpected<Error> lockFailure(const std::string& folder, int error) {
-  return fail("lock " + folder + ": " + systemMessage(error));
+  return systemFailure("lock " + folder, error);
 }
 
 // `folder` opened close-on-exec, so that no child keeps it, and locked with flock `operation`:
