@@ -27,11 +27,8 @@ QLabel* makeStatusLabel(const QString& text, const char* name, const QColor& col
 
 LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
   setObjectName("launcherWindow");
-  auto* form = new QWidget;
-  form->setObjectName("form");
-  auto* formLayout = new QVBoxLayout(form);
-  formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->setSpacing(theme::spacing);
+  QVBoxLayout* formLayout = newColumn("form");
+  QWidget* form = formLayout->parentWidget();
   loginBtn_ = new QPushButton("Oyunu Başlat", form);
   loginBtn_->setObjectName("loginBtn");
   siteBtn_ = new QPushButton("Site", form);

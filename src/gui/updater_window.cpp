@@ -19,11 +19,8 @@ namespace zentaria::gui {
 UpdaterWindow::UpdaterWindow(LauncherApp& app)
     : app_(app), client_(std::make_shared<HttpClient>()), sessions_([] { quit(); }), statusSink_(nullptr) {
   setObjectName("updaterWindow");
-  auto* ui = new QWidget;
-  ui->setObjectName("ui");
-  auto* column = new QVBoxLayout(ui);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(theme::spacing);
+  QVBoxLayout* rows = newColumn("ui");
+  QWidget* ui = rows->parentWidget();
   auto* title = new QLabel("Zentaria Güncelleyici", ui);
   title->setObjectName("title");
   title->setFont(theme::font(theme::titleSize, true));
@@ -40,10 +37,10 @@ UpdaterWindow::UpdaterWindow(LauncherApp& app)
   playButton_ = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), "Oyna", ui);
   playButton_->setObjectName("playButton");
   playButton_->setEnabled(false);
-  column->addWidget(title);
-  column->addWidget(statusLabel_);
-  column->addWidget(progress_);
-  column->addWidget(playButton_);
+  rows->addWidget(title);
+  rows->addWidget(statusLabel_);
+  rows->addWidget(progress_);
+  rows->addWidget(playButton_);
   buildWindowFrame(*this, "Zentaria Güncelleyici", app, ui, "uiContainer");
 
   statusSink_ = LabelSink(statusLabel_);

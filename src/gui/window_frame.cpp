@@ -25,6 +25,16 @@ void applyWindowIcon(QWidget& window, const LauncherApp& app) {
 
 }  // namespace
 
+QVBoxLayout* newColumn(const char* name) {
+  expectGuiThread();
+  auto* widget = new QWidget;
+  widget->setObjectName(name);
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(theme::spacing);
+  return layout;
+}
+
 QWidget* centring(QWidget* child, const char* name, QWidget* parent) {
   expectGuiThread();
   auto* container = new QWidget(parent);

@@ -4,6 +4,7 @@
 
 #include "gui/launcher_app.h"
 
+class QVBoxLayout;
 class QWidget;
 
 namespace zentaria::gui {
@@ -16,6 +17,10 @@ namespace zentaria::gui {
 // named `containerName`. GUI thread only.
 void buildWindowFrame(QWidget& window, const QString& title, const LauncherApp& app, QWidget* column,
                       const char* containerName);
+
+// The layout of a new widget named `name` (its parentWidget()) whose children stand in a column,
+// the theme's spacing between them and no margin around. GUI thread only.
+QVBoxLayout* newColumn(const char* name);
 
 // A container that keeps `child` at its size hint, centred. GUI thread only.
 QWidget* centring(QWidget* child, const char* name, QWidget* parent);

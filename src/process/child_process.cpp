@@ -5,6 +5,11 @@
 
 namespace zentaria {
 
+ChildProcess::ChildProcess(HandlesPtr handles) : handles_(std::move(handles)) {}
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
+ChildProcess::~ChildProcess() = default;
+
 Result<std::string> runAndCapture(const std::string& program, const std::vector<std::string>& arguments) {
   ChildOptions options;
   options.hideConsole = true;

@@ -52,9 +52,13 @@ class ChildProcess {
   [[nodiscard]] Result<std::optional<int>> waitFor(std::chrono::milliseconds limit);
 
  private:
-  struct Handles;
-  explicit ChildProcess(std::unique_ptr<Handles> handles);
-  std::unique_ptr<Handles> handles_;
+  struct Handles;  // the platform's handles of the process
+  struct FreeHandles {
+    void operator()(Handles* handles) const;
+  };
+  using HandlesPtr = std::unique_ptr<Handles, FreeHandles>;
+  explicit ChildProcess(HandlesPtr handles);
+  HandlesPtr handles_;
 };
 
 // Runs `program` with its console hidden, captures its standard output and waits for it. Fails

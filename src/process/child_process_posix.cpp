@@ -33,10 +33,7 @@ struct ChildProcess::Handles {
   }
 };
 
-ChildProcess::ChildProcess(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
-ChildProcess::~ChildProcess() = default;
+void ChildProcess::FreeHandles::operator()(Handles* handles) const { delete handles; }
 
 Result<ChildProcess> ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments,
                                          const ChildOptions& options) {
@@ -86,7 +83,7 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  auto handles = std::make_unique<Handles>();
+  HandlesPtr handles(new Handles);
   const int error = ::posix_spawn(&handles->pid, path->c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);

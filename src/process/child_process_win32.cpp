@@ -33,10 +33,7 @@ struct ChildProcess::Handles {
   DWORD id = 0;
 };
 
-ChildProcess::ChildProcess(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
-ChildProcess::~ChildProcess() = default;
+void ChildProcess::FreeHandles::operator()(Handles* handles) const { delete handles; }
 
 Result<ChildProcess> ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments,
                                          const ChildOptions& options) {
@@ -98,7 +95,7 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
   if (!started) return fail(program + ": " + systemErrorText(error));
   CloseHandle(info.hThread);
 
-  auto handles = std::make_unique<Handles>();
+  HandlesPtr handles(new Handles);
   handles->process = OwnedHandle(info.hProcess);
   handles->output = std::move(readEnd);
   handles->id = info.dwProcessId;

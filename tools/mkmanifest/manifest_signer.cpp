@@ -6,6 +6,11 @@
 
 namespace zentaria {
 
+SigningKey::SigningKey(KeyPtr key, const P256PublicKey& publicKey) : key_(std::move(key)), publicKey_(publicKey) {}
+SigningKey::SigningKey(SigningKey&& other) noexcept = default;
+SigningKey& SigningKey::operator=(SigningKey&& other) noexcept = default;
+SigningKey::~SigningKey() = default;
+
 Result<std::string> signatureFileFor(std::string_view manifest, const std::vector<SigningKey>& keys,
                                      std::chrono::sys_seconds expires) {
   if (keys.empty() || keys.size() > maxSignatureLines) {

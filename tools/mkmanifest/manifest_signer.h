@@ -33,8 +33,12 @@ class SigningKey {
   struct Key;  // the platform's key
 
  private:
-  SigningKey(std::unique_ptr<Key> key, const P256PublicKey& publicKey);
-  std::unique_ptr<Key> key_;
+  struct FreeKey {
+    void operator()(Key* key) const;
+  };
+  using KeyPtr = std::unique_ptr<Key, FreeKey>;
+  SigningKey(KeyPtr key, const P256PublicKey& publicKey);
+  KeyPtr key_;
   P256PublicKey publicKey_{};
 };
 

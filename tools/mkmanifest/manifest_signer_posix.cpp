@@ -16,17 +16,13 @@ struct SigningKey::Key {
   ~Key() { EVP_PKEY_free(key); }
 };
 
-SigningKey::SigningKey(std::unique_ptr<Key> key, const P256PublicKey& publicKey)
-    : key_(std::move(key)), publicKey_(publicKey) {}
-SigningKey::SigningKey(SigningKey&& other) noexcept = default;
-SigningKey& SigningKey::operator=(SigningKey&& other) noexcept = default;
-SigningKey::~SigningKey() = default;
+void SigningKey::FreeKey::operator()(Key* key) const { delete key; }
 
 Result<SigningKey> SigningKey::fromPemFile(const std::string& path) {
   initialiseOpenSsl();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return fail(path + ": " + std::strerror(errno));
-  auto key = std::make_unique<Key>();
+  KeyPtr key(new Key);
   key->key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
   std::fclose(file);
   if (key->key == nullptr) return fail(path + ": not a private key in PEM form");
