@@ -5,6 +5,7 @@
 
 #include "core/build_settings.h"
 #include "gui/gui_thread.h"
+#include "gui/keyboard.h"
 #include "gui/status_task.h"
 #include "gui/theme.h"
 #include "gui/updater_window.h"
@@ -47,6 +48,8 @@ LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
   formLayout->addWidget(centring(statusRow, "serverStatusCentre", form));
   buildWindowFrame(*this, "Zentaria Launcher", app, form, "formContainer");
 
+  pressOnEnter(*loginBtn_);
+  pressOnEnter(*siteBtn_);
   connect(loginBtn_, &QPushButton::clicked, this, [this] { dispatch_.dispatch([this] { openUpdater(); }); });
   connect(siteBtn_, &QPushButton::clicked, this, [this] { dispatch_.dispatch([this] { openSite(); }); });
 }
@@ -68,6 +71,8 @@ LauncherWindow* openLauncherWindow(LauncherApp& app) {
   auto* window = new LauncherWindow(app);
   startStatusTask(window->serverStatusText(), window, app.guard);
   window->show();
+  window->activateWindow();  // its first button takes the keys at once, also where no window manager gives them
+  focusVisibly(*window->loginButton());
   return window;
 }
 

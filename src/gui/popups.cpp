@@ -4,13 +4,16 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "gui/gui_thread.h"
+#include "gui/keyboard.h"
 #include "gui/theme.h"
 
 namespace zentaria::gui {
@@ -21,8 +24,9 @@ namespace {
 // keyboard reaches what lies below.
 class Overlay final : public QWidget {
  public:
-  Overlay(QWidget* window, const QString& objectName, QSize preferred)
-      : QWidget(window), window_(window), preferred_(preferred) {
+  // `escapeDismisses`: Escape hides it as its own button would.
+  Overlay(QWidget* window, const QString& objectName, QSize preferred, bool escapeDismisses = false)
+      : QWidget(window), window_(window), preferred_(preferred), escapeDismisses_(escapeDismisses) {
     setObjectName(objectName);
     setAttribute(Qt::WA_DeleteOnClose);
     panel_ = new QFrame(this);
@@ -37,6 +41,7 @@ class Overlay final : public QWidget {
   QVBoxLayout* panelLayout() { return layout_; }
 
   void open() {
+    focusBefore_ = QApplication::focusWidget();
     if (QWidget* content = window_->findChild<QWidget*>("content", Qt::FindDirectChildrenOnly)) {
       content->setEnabled(false);
     }
@@ -50,12 +55,21 @@ class Overlay final : public QWidget {
       content->setEnabled(true);
     }
     close();
+    if (focusBefore_) focusBefore_->setFocus(Qt::OtherFocusReason);  // back where it was
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ && event->type() == QEvent::Resize) place();
     return false;
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (escapeDismisses_ && event->key() == Qt::Key_Escape) {
+      dismiss();
+      return;
+    }
+    QWidget::keyPressEvent(event);
   }
 
   void paintEvent(QPaintEvent*) override {
@@ -76,6 +90,8 @@ class Overlay final : public QWidget {
 
   QWidget* window_;
   QSize preferred_;
+  bool escapeDismisses_;
+  QPointer<QWidget> focusBefore_;
   QFrame* panel_;
   QVBoxLayout* layout_;
 };
@@ -107,22 +123,25 @@ void showWideErrorPopup(QWidget* window, const QString& message) {
   auto* closeBtn = new QPushButton("Kapat", content);
   closeBtn->setObjectName("closeBtn");
   QObject::connect(closeBtn, &QPushButton::clicked, [] { quit(); });
+  pressOnEnter(*closeBtn);
   box->addWidget(closeBtn);
   panel->addWidget(content, 1);
 
   auto* dismissBtn = new QPushButton(overlay);
   dismissBtn->setObjectName("dismissBtn");
   dismissBtn->setFixedSize(32, 12);
+  dismissBtn->setAccessibleName("Gizle");  // it shows no text, yet hides the popup
+  pressOnEnter(*dismissBtn);
   QObject::connect(dismissBtn, &QPushButton::clicked, overlay, &Overlay::dismiss);
   panel->addWidget(dismissBtn, 0, Qt::AlignHCenter);
 
   overlay->open();
-  closeBtn->setFocus();
+  focusVisibly(*closeBtn);
 }
 
 void showInformation(QWidget* window, const QString& title, const QString& message) {
   expectGuiThread();
-  auto* overlay = new Overlay(window, "informationDialog", QSize(theme::infoWidth, 0));
+  auto* overlay = new Overlay(window, "informationDialog", QSize(theme::infoWidth, 0), true);
   QVBoxLayout* panel = overlay->panelLayout();
 
   auto* heading = new QLabel(title, overlay);
@@ -143,10 +162,11 @@ void showInformation(QWidget* window, const QString& title, const QString& messa
   auto* ok = new QPushButton("OK", overlay);
   ok->setObjectName("okBtn");
   QObject::connect(ok, &QPushButton::clicked, overlay, &Overlay::dismiss);
+  pressOnEnter(*ok);
   panel->addWidget(ok, 0, Qt::AlignHCenter);
 
   overlay->open();
-  ok->setFocus();
+  focusVisibly(*ok);
 }
 
 }  // namespace zentaria::gui

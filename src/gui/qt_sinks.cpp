@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "core/display_text.h"
+#include "gui/accessibility.h"
 
 namespace zentaria::gui {
 
 void LabelSink::setText(const std::string& text) {
   // Made displayable when shown, not when written: most texts of a fast sync are never shown.
   slot_.post([label = label_, text] {
-    if (label) label->setText(QString::fromStdString(shownText(text)));
+    if (label) setAnnouncedText(*label, QString::fromStdString(shownText(text)));
   });
 }
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <thread>
 
+#include "gui/accessibility.h"
 #include "gui/gui_thread.h"
 #include "gui/popups.h"
 #include "gui/theme.h"
@@ -16,7 +17,7 @@ namespace {
 void showStatus(const QPointer<QLabel>& label, const QString& text, const QColor& colour) {
   post([label, text, colour] {
     if (!label) return;
-    label->setText(text);
+    setAnnouncedText(*label, text);
     theme::setTextColour(*label, colour);
   });
 }

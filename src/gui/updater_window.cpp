@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "core/display_text.h"
+#include "gui/accessibility.h"
 #include "gui/gui_thread.h"
+#include "gui/keyboard.h"
 #include "gui/popups.h"
 #include "gui/theme.h"
 #include "gui/window_frame.h"
@@ -44,6 +46,7 @@ UpdaterWindow::UpdaterWindow(LauncherApp& app)
   buildWindowFrame(*this, "Zentaria Güncelleyici", app, ui, "uiContainer");
 
   statusSink_ = LabelSink(statusLabel_);
+  pressOnEnter(*playButton_);
   connect(playButton_, &QPushButton::clicked, this, [this] { dispatch_.dispatch([this] { play(); }); });
   // A quit cancels a transfer in flight rather than waiting for it.
   onQuit([client = client_] { client->cancel(); });
@@ -60,11 +63,13 @@ void UpdaterWindow::startUpdateTask() {
     post([label, button, synced] {
       if (!synced) {
         // Files may be half written: the error stays and "Oyna" stays disabled.
-        if (label) label->setText(QString::fromStdString(shownText(synced.error().message)));
+        if (label) setAnnouncedText(*label, QString::fromStdString(shownText(synced.error().message)));
         return;
       }
-      if (label) label->setText("Güncel! Oyuna hazırsın.");
-      if (button) button->setEnabled(true);
+      if (label) setAnnouncedText(*label, "Güncel! Oyuna hazırsın.");
+      if (!button) return;
+      button->setEnabled(true);
+      focusVisibly(*button);  // so that Enter plays
     });
   }).detach();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -247,6 +248,70 @@ TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
   std::ifstream in(game.file("opened"));
   const std::string expected = std::string(build::siteURL) + "\n";
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected + expected);
+}
+
+// From the keyboard as on any desktop: the first button has the focus and shows it before a key
+// is pressed, Tab moves it, Return and Enter press the focused button, Escape closes nothing.
+TEST_F(LauncherWindowTest, TheKeyboardWorksTheWindow) {
+  for (const Qt::Key press : {Qt::Key_Return, Qt::Key_Enter}) {
+    gui::resetQuitForTesting();
+    pointAt(test::closedPort());
+    LauncherWindow& w = open();
+    ASSERT_TRUE(test::waitUntil([&] { return w.loginButton()->hasFocus(); }, 10s));
+    EXPECT_TRUE(w.testAttribute(Qt::WA_KeyboardFocusChange));  // the focus is drawn, as after a Tab
+    QTest::keyClick(&w, Qt::Key_Tab);
+    EXPECT_TRUE(w.siteButton()->hasFocus());
+    QTest::keyClick(&w, Qt::Key_Tab);
+    EXPECT_TRUE(w.loginButton()->hasFocus());  // the two buttons, in turn
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(gui::quitting());
+    QTest::keyClick(w.loginButton(), press);
+    ASSERT_TRUE(test::waitUntil([&] { return w.updaterWindow() != nullptr && !w.isVisible(); }, 10s)) << press;
+    ASSERT_TRUE(test::waitUntil([&] { return guard->monitorStarted(); }, 10s));
+    window.reset();
+  }
+}
+
+// The error popup from the keyboard: its "Kapat" has the focus; Escape does not hide it; Tab
+// reaches the blank button, whose name a screen reader says, and Return on it hides the popup and
+// gives the focus back; Return on "Kapat" quits.
+TEST_F(LauncherWindowTest, TheErrorPopupAnswersTheKeyboard) {
+  pointAt(test::closedPort());
+  LauncherWindow& w = open(std::make_shared<FailingGuard>());
+  QPushButton* close = nullptr;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (close = w.findChild<QPushButton*>("closeBtn")) != nullptr && close->hasFocus(); }, 10s));
+  auto* dismiss = w.findChild<QPushButton*>("dismissBtn");
+  EXPECT_EQ(dismiss->accessibleName(), "Gizle");
+  QTest::keyClick(close, Qt::Key_Escape);
+  EXPECT_NE(w.findChild<QWidget*>("errorPopup"), nullptr);
+  QTest::keyClick(close, Qt::Key_Tab);
+  ASSERT_TRUE(dismiss->hasFocus());
+  QTest::keyClick(dismiss, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return w.findChild<QWidget*>("errorPopup") == nullptr; }, 5s));
+  EXPECT_TRUE(w.loginButton()->hasFocus());
+  EXPECT_FALSE(gui::quitting());
+
+  window.reset();
+  LauncherWindow& again = open(std::make_shared<FailingGuard>());
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (close = again.findChild<QPushButton*>("closeBtn")) != nullptr && close->hasFocus(); }, 10s));
+  QTest::keyClick(close, Qt::Key_Return);
+  EXPECT_TRUE(gui::quitting());
+}
+
+// What a screen reader is told: each widget's role and the text it shows, the status as it is now.
+TEST_F(LauncherWindowTest, ScreenReadersGetTheTextsShown) {
+  test::LoopbackListener server;
+  pointAt(server.port());
+  LauncherWindow& w = open();
+  EXPECT_EQ(test::accessible(w.loginButton()), std::make_pair(QAccessible::Button, QString("Oyunu Başlat")));
+  EXPECT_EQ(test::accessible(w.siteButton()), std::make_pair(QAccessible::Button, QString("Site")));
+  EXPECT_EQ(test::accessible(w.findChild<QLabel*>("statusTitle")),
+            std::make_pair(QAccessible::StaticText, QString("Sunucu Durumu:")));
+  ASSERT_TRUE(statusIs("Açık"));
+  EXPECT_EQ(test::accessible(w.serverStatusText()), std::make_pair(QAccessible::StaticText, QString("Açık")));
 }
 
 TEST_F(LauncherWindowTest, LongMessageWrapsWithinThePanel) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTest>
@@ -363,6 +364,54 @@ TEST_F(UpdaterWindowTest, ClosingMidDownloadEndsTheTransfer) {
   w.close();
   ASSERT_TRUE(test::waitUntil([] { return gui::quitting(); }, 10s));
   EXPECT_TRUE(heldState([this] { return heldDisconnected; }, 10s));
+}
+
+// Once the sync has succeeded the focus is on "Oyna", drawn, so that Return plays; "Uyarı" takes
+// Escape, Return and Enter as its button does, and gives the focus back to "Oyna".
+TEST_F(UpdaterWindowTest, TheKeyboardPlays) {
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release-outside"));
+  std::vector<ChildProcess> running;
+  for (const char* where : {"one/Zentar.exe", "two/Zentar.exe"}) {
+    running.push_back(std::move(*ChildProcess::start(test::installFakeGame(game.path(), where), {})));
+  }
+  UpdaterWindow& w = open();
+  EXPECT_FALSE(w.playButton()->hasFocus());  // disabled, it takes no focus
+  w.startUpdateTask();
+  ASSERT_TRUE(statusIs("Güncel! Oyuna hazırsın."));
+  ASSERT_TRUE(test::waitUntil([&] { return w.playButton()->hasFocus(); }, 10s));
+  EXPECT_TRUE(w.testAttribute(Qt::WA_KeyboardFocusChange));
+  for (const Qt::Key dismiss : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(w.playButton(), Qt::Key_Return);  // two games run: the limit
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (dialog = w.findChild<QWidget*>("informationDialog")) != nullptr; }, 10s));
+    auto* ok = dialog->findChild<QPushButton*>("okBtn");
+    ASSERT_TRUE(test::waitUntil([&] { return ok->hasFocus(); }, 5s));
+    QTest::keyClick(ok, dismiss);
+    ASSERT_TRUE(test::waitUntil([&] { return w.findChild<QWidget*>("informationDialog") == nullptr; }, 5s)) << dismiss;
+    EXPECT_TRUE(w.playButton()->hasFocus());
+  }
+  QTest::keyClick(&w, Qt::Key_Escape);  // nothing else closes on Escape: closing would end the games
+  EXPECT_FALSE(gui::quitting());
+  game.write("release-outside", "");
+  for (ChildProcess& started : running) EXPECT_EQ(started.wait().value(), 0);
+
+  // With no game running "Oyna" starts one; here there is none to start, and the status says so.
+  QTest::keyClick(w.playButton(), Qt::Key_Enter);
+  ASSERT_TRUE(statusIs(QString::fromStdString("Oyun başlatılamadı: ./Zentar.exe: " + test::fileNotFoundMessage())));
+}
+
+// What a screen reader is told of the updater window: the roles and the texts shown.
+TEST_F(UpdaterWindowTest, ScreenReadersGetTheTextsShown) {
+  manifest = manifestOf({"a"}, "/paced");
+  UpdaterWindow& w = open();
+  EXPECT_EQ(test::accessible(w.playButton()), std::make_pair(QAccessible::Button, QString("Oyna")));
+  EXPECT_EQ(test::accessible(w.findChild<QLabel*>("title")),
+            std::make_pair(QAccessible::StaticText, QString("Zentaria Güncelleyici")));
+  EXPECT_EQ(test::accessible(w.progress()).first, QAccessible::ProgressBar);
+  w.startUpdateTask();
+  ASSERT_TRUE(statusIs("Güncel! Oyuna hazırsın."));
+  EXPECT_EQ(test::accessible(w.statusLabel()),
+            std::make_pair(QAccessible::StaticText, QString("Güncel! Oyuna hazırsın.")));
 }
 
 TEST_F(UpdaterWindowTest, MissingGameShowsTheStartFailure) {
