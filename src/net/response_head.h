@@ -28,7 +28,7 @@ class ResponseHeadParser {
     Final,     // the final response's headers ended: head() is its status
   };
 
-  Event line(std::string_view line);
+  Event line(std::string_view raw);
 
   // The final response's status, once line() has said Final.
   ResponseHead head() const;

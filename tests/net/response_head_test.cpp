@@ -75,6 +75,7 @@ TEST(ResponseHead, ReadsStatusLinesRedirectsAndInterimResponses) {
     SCOPED_TRACE(c.name);
     ResponseHeadParser parser;
     std::vector<Event> events;
+    events.reserve(c.lines.size());
     for (const std::string& line : c.lines) events.push_back(parser.line(line));
     EXPECT_EQ(events, c.events);
     EXPECT_EQ(events.back() == Event::Final ? parser.head().statusText : "", c.statusText);
