@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +9,15 @@
 #include "core/error.h"
 
 namespace zentaria {
+
+// What tells files apart whatever path leads to them: two open files are the same file exactly
+// when their identities are equal (the volume and the file's number on it), however either path
+// was spelled and whatever links led to it.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t number = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // A regular file opened for reading or writing straight through the system, unbuffered. Owns the
 // file; closes it when destroyed. Used from one thread at a time.
@@ -41,6 +51,9 @@ class OpenFile {
 
   // Writes every byte of `bytes`. Fails with "write PATH: reason".
   [[nodiscard]] Status write(std::string_view bytes);
+
+  // Which file this is. Fails with "stat PATH: reason".
+  [[nodiscard]] Result<FileIdentity> identity() const;
 
   // Closes the file, reporting a failure the system gives only then ("close PATH: reason").
   // Later calls succeed and do nothing.

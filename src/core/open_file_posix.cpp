@@ -48,6 +48,12 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
   return OpenFile(*descriptor, path);
 }
 
+Result<FileIdentity> OpenFile::identity() const {
+  struct stat status{};
+  if (::fstat(descriptor_, &status) != 0) return systemFailure("stat " + path_, errno);
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 Result<std::size_t> OpenFile::read(std::span<char> buffer) {
   for (;;) {
     const ssize_t n = ::read(descriptor_, buffer.data(), buffer.size());

@@ -85,6 +85,15 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
   return OpenFile(descriptor, path);
 }
 
+Result<FileIdentity> OpenFile::identity() const {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)), &information) == 0) {
+    return fail("stat " + path_ + ": " + systemErrorText(GetLastError()));
+  }
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
 // The runtime's calls take at most an int's worth of bytes; larger requests go in pieces.
 constexpr std::size_t largestCall = 1u << 30;
 

@@ -4,15 +4,16 @@
 
 namespace zentaria::gui {
 
-WindowDispatch::WindowDispatch() : worker_([this](const std::stop_token& stop) { run(stop); }) {}
+WindowDispatch::WindowDispatch() : worker_([this] { run(); }) {}
 
 WindowDispatch::~WindowDispatch() {
-  worker_.request_stop();  // from now on nothing is queued, and nothing queued runs
   std::deque<std::function<void()>> dropped;
   {
     const std::lock_guard lock(mutex_);
+    stopping_ = true;  // from now on nothing is queued, and nothing queued runs
     dropped.swap(queue_);
   }
+  wake_.notify_all();
   if (onGuiThread()) runPostedWorkUntil([this] { return finished_.load(); });
   worker_.join();
 }
@@ -20,18 +21,19 @@ WindowDispatch::~WindowDispatch() {
 void WindowDispatch::dispatch(std::function<void()> handler) {
   {
     const std::lock_guard lock(mutex_);
-    if (worker_.get_stop_token().stop_requested()) return;
+    if (stopping_) return;
     queue_.push_back(std::move(handler));
   }
   wake_.notify_one();
 }
 
-void WindowDispatch::run(const std::stop_token& stop) {
+void WindowDispatch::run() {
   for (;;) {
     std::function<void()> handler;
     {
       std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); }) || stop.stop_requested()) break;
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) break;
       handler = std::move(queue_.front());
       queue_.pop_front();
     }

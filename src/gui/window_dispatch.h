@@ -27,13 +27,14 @@ class WindowDispatch {
   void dispatch(std::function<void()> handler);
 
  private:
-  void run(const std::stop_token& stop);
+  void run();
 
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;              // nothing more is queued or run
   std::atomic<bool> finished_{false};  // the worker has left run()
-  std::jthread worker_;                // last: it ends before what it uses
+  std::thread worker_;                 // last: it starts after what it uses
 };
 
 }  // namespace zentaria::gui

@@ -8,127 +8,170 @@
 
 namespace zentaria {
 
-DigestsAhead::DigestsAhead(const PackedFileList& list, std::size_t workers, std::size_t window)
-    : list_(list), ring_(window == 0 ? 1 : window) {
-  if (list.size() < 2) workers = 0;  // nothing to overlap
+DigestsAhead::DigestsAhead(std::size_t workers) {
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) {
     try {
-      workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+      workers_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
-      break;  // fewer workers; the caller hashes what none takes
+      break;  // fewer workers; the sync hashes what none takes
     }
   }
 }
 
 DigestsAhead::~DigestsAhead() {
-  for (std::jthread& worker : workers_) worker.request_stop();  // all at once, then each is joined
-}
-
-// Waking a thread, or meeting another at the lock, costs more than hashing a small file, so the
-// threads meet once per batch of entries, not once per entry: a worker claims a batch and hands
-// it over whole, waits only once half the window is free, and the sync takes every digest ready
-// at once and, when it has to wait, waits for a batch.
-void DigestsAhead::work(const std::stop_token& stop) {
-  std::vector<std::string> digests;
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    const auto room = [this] { return next_ < resumeAt_ ? next_ : std::min(list_.size(), consumed_ + ring_.size()); };
-    if (!stop.stop_requested() && next_ >= room()) {
-      ++idleWorkers_;
-      workWanted_.wait(lock, stop, [&] { return next_ < room(); });
-      --idleWorkers_;
-    }
-    if (stop.stop_requested()) return;
-    const std::size_t first = next_;
-    const std::size_t last = std::min(room(), first + batch);
-    next_ = last;
-    const unsigned round = round_;
-    for (std::size_t k = first; k < last; ++k) ring_[k % ring_.size()] = Slot{k, round, false, {}};
-    lock.unlock();
-    digests.clear();
-    for (std::size_t k = first; k < last; ++k) {
-      const auto path = checkGamePath(list_[k].Path);
-      digests.push_back(path ? computeFileHash(*path) : std::string());
-    }
-    lock.lock();
-    for (std::size_t k = first; k < last; ++k) {
-      Slot& slot = ring_[k % ring_.size()];
-      // The slot may have been taken over meanwhile: by this entry's next round, or by a later
-      // entry once the sync passed this one.
-      if (slot.entry == k && slot.round == round) {
-        slot.done = true;
-        slot.digest = std::move(digests[k - first]);
-      }
-    }
-    if (syncWaiting_ && ready(awaitedFrom_, awaitedTo_)) resultReady_.notify_one();
-  }
-}
-
-bool DigestsAhead::ready(std::size_t from, std::size_t to) const {
-  for (std::size_t k = from; k < to; ++k) {
-    const Slot& slot = ring_[k % ring_.size()];
-    if (slot.entry == k && slot.round == round_ && !slot.done) return false;
-  }
-  return true;
-}
-
-std::optional<std::string> DigestsAhead::take(std::size_t index) {
-  nextTake_ = index + 1;
-  if (!taken_.empty() && takenFrom_ == index) {
-    std::optional<std::string> digest = std::move(taken_.front());
-    taken_.pop_front();
-    ++takenFrom_;
-    return digest;
-  }
-  taken_.clear();
-  std::unique_lock lock(mutex_);
-  if (next_ <= index) {
-    // No worker has come this far: the caller hashes this one, the workers go on after it.
-    next_ = index + 1;
-    consumed_ = index + 1;
-    if (idleWorkers_ > 0 && next_ >= resumeAt_) workWanted_.notify_all();
-    return std::nullopt;
-  }
-  if (!ready(index, index + 1)) {
-    awaitedFrom_ = index;
-    awaitedTo_ = std::min(next_, index + batch);
-    syncWaiting_ = true;
-    resultReady_.wait(lock, [&] { return ready(awaitedFrom_, awaitedTo_); });
-    syncWaiting_ = false;
-  }
-  // This entry and every one after it that is ready; an entry nobody hashes ends the run.
-  std::size_t k = index;
-  for (; k < next_; ++k) {
-    Slot& slot = ring_[k % ring_.size()];
-    if (slot.entry != k || slot.round != round_) {
-      if (k == index) taken_.emplace_back();
-      break;
-    }
-    if (!slot.done) break;
-    taken_.emplace_back(std::move(slot.digest));
-  }
-  consumed_ = std::max(k, index + 1);  // their slots are free for entries a window ahead
-  if (idleWorkers_ > 0 && consumed_ + ring_.size() >= next_ + ring_.size() / 2) workWanted_.notify_all();
-  lock.unlock();
-  takenFrom_ = index + 1;
-  std::optional<std::string> digest = std::move(taken_.front());
-  taken_.pop_front();
-  return digest;
-}
-
-void DigestsAhead::filesChanged() {
-  taken_.clear();
   {
     const std::lock_guard lock(mutex_);
-    ++round_;
-    // Hashed again from the next entry the sync takes, those it took ahead included; but only
-    // after the sync has checked a few entries itself, since files downloaded one after another
-    // (a new folder) would have the workers hash, for nothing, the entries ahead of each.
-    consumed_ = nextTake_;
-    next_ = nextTake_;
-    resumeAt_ = nextTake_ + resumeAfter;
-  }  // the workers are woken once the sync reaches resumeAt_
+    stopping_ = true;
+  }
+  workWanted_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void DigestsAhead::add(const FileEntryView& entry) {
+  incoming_.push_back(Slot{entry.Path, entry.SHA256, State::Open, {}});
+  if (incoming_.size() == batch) flush();
+}
+
+void DigestsAhead::end() { flush(); }
+
+void DigestsAhead::flush() {
+  if (incoming_.empty()) return;
+  const std::lock_guard lock(mutex_);
+  slots_.insert(slots_.end(), incoming_.begin(), incoming_.end());
+  incoming_.clear();
+  if (idle_ > 0) workWanted_.notify_one();
+}
+
+void DigestsAhead::restart() {
+  incoming_.clear();
+  std::unique_lock lock(mutex_);
+  ++generation_;
+  slots_.clear();
+  base_ = 0;
+  next_ = 0;
+  ++waiting_;
+  judged_.wait(lock, [this] { return busy_ == 0; });
+  --waiting_;
+}
+
+// A worker claims a batch of the entries told, hashes their files and hands the verdicts over
+// whole; the sync takes every verdict ready at once.
+void DigestsAhead::work() {
+  std::vector<Slot> claimed;
+  claimed.reserve(batch);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto available = [this] { return next_ < base_ + slots_.size(); };
+    if (!available()) {
+      ++idle_;
+      workWanted_.wait(lock, [&] { return stopping_ || available(); });
+      --idle_;
+    }
+    if (stopping_) return;
+    const std::size_t first = next_;
+    const std::size_t last = std::min(base_ + slots_.size(), first + batch);
+    next_ = last;
+    const unsigned generation = generation_;
+    claimed.clear();
+    for (std::size_t k = first; k < last; ++k) {
+      slot(k).state = State::Hashing;
+      claimed.push_back(slot(k));
+    }
+    const std::uint64_t stamp = changes_;
+    ++busy_;
+    if (available() && idle_ > 0) workWanted_.notify_one();  // more than one batch is waiting
+    lock.unlock();
+    for (Slot& entry : claimed) {
+      entry.verdict.stamp = stamp;
+      const auto path = checkGamePath(entry.path);
+      if (!path) continue;  // the sync refuses it before it asks
+      FileDigest digest = digestFile(*path);
+      entry.verdict.holds = digest.digest == entry.sha256;
+      entry.verdict.file = digest.file;
+    }
+    lock.lock();
+    --busy_;
+    if (generation == generation_) {
+      for (std::size_t k = first; k < last; ++k) {
+        Slot& judged = slot(k);
+        judged.verdict = claimed[k - first].verdict;
+        judged.state = State::Judged;
+      }
+    }
+    if (waiting_ > 0) judged_.notify_all();
+  }
+}
+
+void DigestsAhead::dropBelow(std::size_t index) {
+  while (!slots_.empty() && base_ < index) {
+    slots_.pop_front();
+    ++base_;
+  }
+}
+
+bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::string_view sha256) {
+  if (taken_.empty() || takenFrom_ != index) {
+    taken_.clear();
+    std::unique_lock lock(mutex_);
+    if (index >= next_ || index < base_) {
+      // No worker has come this far: hashed here, and the workers go on after it.
+      next_ = std::max(next_, index + 1);
+      dropBelow(index + 1);
+      lock.unlock();
+      return computeFileHash(path) == sha256;
+    }
+    dropBelow(index);
+    if (slot(index).state != State::Judged) {
+      ++waiting_;
+      judged_.wait(lock, [&] { return slot(index).state == State::Judged; });
+      --waiting_;
+    }
+    // This entry's verdict and every one after it that is ready.
+    std::size_t k = index;
+    for (; k < next_ && slot(k).state == State::Judged; ++k) taken_.push_back(slot(k).verdict);
+    dropBelow(k);
+    takenFrom_ = index;
+  }
+  const Verdict verdict = std::move(taken_.front());
+  taken_.pop_front();
+  ++takenFrom_;
+  if (stillGood(verdict)) return verdict.holds;
+  return computeFileHash(path) == sha256;
+}
+
+bool DigestsAhead::stillGood(const Verdict& verdict) const {
+  if (verdict.stamp < allStaleBefore_) return false;
+  if (!verdict.file) return verdict.stamp >= lastWrite_;
+  const auto wrote = written_.find(*verdict.file);
+  return wrote == written_.end() || verdict.stamp >= wrote->second;
+}
+
+void DigestsAhead::writing() {
+  const std::lock_guard lock(mutex_);
+  ++changes_;
+}
+
+void DigestsAhead::written(const std::optional<FileIdentity>& file) {
+  {
+    const std::lock_guard lock(mutex_);
+    ++changes_;
+    lastWrite_ = changes_;
+  }
+  if (file) {
+    written_[*file] = lastWrite_;
+  } else {
+    allStaleBefore_ = lastWrite_;
+  }
+}
+
+void DigestsAhead::settle() {
+  flush();
+  if (workers_.empty()) return;
+  std::unique_lock lock(mutex_);
+  ++waiting_;
+  judged_.wait(lock, [this] { return next_ >= base_ + slots_.size() && busy_ == 0; });
+  --waiting_;
 }
 
 }  // namespace zentaria

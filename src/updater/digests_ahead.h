@@ -2,81 +2,121 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
-#include "updater/packed_file_list.h"
+#include "core/open_file.h"
+#include "updater/manifest.h"
 
 namespace zentaria {
 
-// Hashes the local files of a manifest's entries a little ahead of the sync that walks them in
-// order, on worker threads, so that checking a folder of up-to-date files takes every core rather
-// than one. Only a bounded window of entries ahead is hashed, so memory stays flat however long
-// the list.
+// Judges on worker threads whether the local files of a manifest's entries hold their digests,
+// from the moment each entry is decoded, ahead of the sync that walks the entries in order: so
+// that checking a folder of up-to-date files takes every core rather than one, and begins while
+// the manifest is still arriving. What is kept per entry is a verdict, not a digest, so memory
+// grows by a few bytes an entry at most.
 //
-// A digest counts only when hashing began after the last filesChanged(): a download may have
-// rewritten a file that a later entry names too (twice, or through another name for it), and its
-// digest is then taken again. An entry whose path checkGamePath refuses is left to the caller.
+// A verdict remembers which file it was taken of. A file the sync writes makes the verdicts
+// taken of that file before the write count for nothing (a later entry may name it too, by any
+// spelling or link that leads to it); the sync then hashes it again itself. A verdict on a file
+// that could not be read (a missing one, most often) is taken again after any write, as the
+// write may have made it; that costs one failed open.
 //
-// The list must outlive the object. take() and filesChanged() are for one thread, the sync's;
-// the destructor stops the workers and waits for the files they are hashing (a batch at most).
-// The workers are the last members, so they end before anything they use.
-class DigestsAhead {
+// The decoder's thread calls add(), end() and restart(); the sync's thread calls the rest, once
+// end() has been called. The destructor stops the workers and waits for the files they are
+// hashing (a batch at most). The workers are the last members, so they end before anything they
+// use.
+class DigestsAhead final : public DecodedEntries {
  public:
-  // `workers` threads (none: the caller hashes every file itself); `window` entries ahead at most.
-  DigestsAhead(const PackedFileList& list, std::size_t workers, std::size_t window);
+  // `workers` threads (none: the sync hashes every file itself).
+  explicit DigestsAhead(std::size_t workers);
   ~DigestsAhead();
   DigestsAhead(const DigestsAhead&) = delete;
   DigestsAhead& operator=(const DigestsAhead&) = delete;
 
-  // Entry `index`'s digest, as computeFileHash gives it for the entry's checked path, waiting for
-  // a worker that is hashing it now; none when no worker took it in time or its digest is stale,
-  // and the caller hashes the file itself. Indexes go up from one call to the next.
-  std::optional<std::string> take(std::size_t index);
+  void add(const FileEntryView& entry) override;
+  void end() override;
+  // Returns once no worker reads an entry told so far.
+  void restart() override;
 
-  // Files may have changed on disk: digests begun before now are not used.
-  void filesChanged();
+  // Whether the file of entry `index`, at its checked path `path`, holds its digest `sha256`
+  // (computeFileHash's digest equals it exactly): a worker's verdict when one is still good,
+  // waiting for the worker that is taking it now, or else hashed here. Indexes go up from one
+  // call to the next.
+  bool holdsDigest(std::size_t index, const std::string& path, std::string_view sha256);
+
+  // A file is about to be written: verdicts begun from now on until written() may have seen it
+  // half written.
+  void writing();
+  // The file written since writing() is `file` (none: the system did not say which, and every
+  // verdict begun before now counts for nothing).
+  void written(const std::optional<FileIdentity>& file);
+
+  // Waits until every entry told so far has a verdict (for tests, which look at what verdicts do);
+  // on the thread that calls add().
+  void settle();
+
+  // Entries a worker takes at once. The threads meet once per batch, not once per entry, since
+  // waking a thread costs more than hashing a small file; sized by the bench (see docs/speed.md).
+  static constexpr std::size_t batch = 64;
 
  private:
+  enum class State : std::uint8_t { Open, Hashing, Judged };
+  struct Verdict {
+    bool holds = false;
+    std::optional<FileIdentity> file;  // the file it was taken of; none when it could not be read
+    std::uint64_t stamp = 0;           // changes_ when it was begun
+  };
   struct Slot {
-    std::size_t entry = 0;
-    unsigned round = 0;  // the filesChanged() count when its hashing began
-    bool done = false;
-    std::string digest;
+    std::string_view path;
+    std::string_view sha256;
+    State state = State::Open;
+    Verdict verdict;
+  };
+  struct IdentityHash {
+    std::size_t operator()(const FileIdentity& file) const noexcept {
+      return std::hash<std::uint64_t>()(file.number * 0x9E3779B97F4A7C15ULL ^ file.volume);
+    }
   };
 
-  void work(const std::stop_token& stop);
-  // Whether entries [from, to) have all been hashed, or are stale or not being hashed. Locked.
-  bool ready(std::size_t from, std::size_t to) const;
+  void work();
+  void flush();
+  Slot& slot(std::size_t index) { return slots_[index - base_]; }
+  // Drops the slots of entries below `index`, which the sync has passed. Locked.
+  void dropBelow(std::size_t index);
+  bool stillGood(const Verdict& verdict) const;
 
-  static constexpr std::size_t batch = 8;        // entries a worker claims, and the sync waits for, at once
-  static constexpr std::size_t resumeAfter = 4;  // entries the sync checks itself after filesChanged()
-
-  const PackedFileList& list_;
   std::mutex mutex_;
-  std::condition_variable_any workWanted_;  // for idle workers
-  std::condition_variable resultReady_;     // for the sync
-  std::vector<Slot> ring_;                  // entry k in ring_[k % window]
-  std::size_t next_ = 0;                    // the next entry a worker takes
-  std::size_t consumed_ = 0;                // entries below it are taken
-  unsigned round_ = 0;
-  std::size_t resumeAt_ = 0;  // workers claim no entry below it
-  std::size_t idleWorkers_ = 0;
-  bool syncWaiting_ = false;  // for entries [awaitedFrom_, awaitedTo_)
-  std::size_t awaitedFrom_ = 0;
-  std::size_t awaitedTo_ = 0;
+  std::condition_variable workWanted_;  // for idle workers
+  std::condition_variable judged_;      // for the sync, restart() and settle()
+  bool stopping_ = false;
+  std::deque<Slot> slots_;  // entry k in slots_[k - base_]
+  std::size_t base_ = 0;
+  std::size_t next_ = 0;  // the next entry a worker takes
+  std::uint64_t changes_ = 0;
+  unsigned generation_ = 0;  // restart()s so far
+  std::size_t busy_ = 0;     // workers hashing a batch
+  std::size_t idle_ = 0;
+  std::size_t waiting_ = 0;  // threads waiting on judged_
 
-  // The sync's own: digests taken for entries takenFrom_ on, not yet handed out, and the entry
-  // it takes next.
-  std::deque<std::optional<std::string>> taken_;
+  // The decoder's own: entries told but not yet handed to the workers.
+  std::vector<Slot> incoming_;
+
+  // The sync's own: verdicts taken for entries takenFrom_ on, and which files it wrote when.
+  std::deque<Verdict> taken_;
   std::size_t takenFrom_ = 0;
-  std::size_t nextTake_ = 0;
+  std::unordered_map<FileIdentity, std::uint64_t, IdentityHash> written_;
+  std::uint64_t lastWrite_ = 0;  // changes_ after the last write
+  std::uint64_t allStaleBefore_ = 0;
 
-  std::vector<std::jthread> workers_;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace zentaria

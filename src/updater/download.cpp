@@ -39,15 +39,16 @@ class DownloadSink final : public ResponseSink {
   }
 
   // The outcome once the transfer has ended with `transfer`.
-  [[nodiscard]] Result<std::string> finish(Status transfer) {
+  [[nodiscard]] Result<FileDigest> finish(Status transfer) {
     if (!transfer) {
       if (failedHere_) return std::unexpected(std::move(transfer.error()));
       return fail(sync_messages::transferFailed(begun_, transfer.error().message));
     }
+    auto identity = file_->identity();
     auto digest = file_->finish();
     if (!digest) return fail(sync_messages::transferFailed(true, digest.error().message));
     if (file_->size() == 0) return fail(std::string(sync_messages::nothingWritten));
-    return digest;
+    return FileDigest{std::move(*digest), identity ? std::optional(*identity) : std::nullopt};
   }
 
  private:
@@ -64,7 +65,7 @@ class DownloadSink final : public ResponseSink {
 
 }  // namespace
 
-Result<std::string> downloadFile(HttpClient& client, const std::string& fileURL, const std::string& filePath) {
+Result<FileDigest> downloadFile(HttpClient& client, const std::string& fileURL, const std::string& filePath) {
   DownloadSink sink(filePath);
   return sink.finish(client.get(fileURL, sink));
 }

@@ -1,19 +1,22 @@
 #include "updater/file_digest.h"
 
-#include "core/open_file.h"
 #include "updater/sha256.h"
 
 namespace zentaria {
 
-std::string computeFileHash(const std::string& path) {
+std::string computeFileHash(const std::string& path) { return digestFile(path).digest; }
+
+FileDigest digestFile(const std::string& path) {
   auto file = OpenFile::openForReading(path);
   if (!file) return {};
+  auto identity = file->identity();
+  if (!identity) return {};
   Sha256 digest;
   char buffer[32 * 1024];
   for (;;) {
     const auto n = file->read(buffer);
     if (!n) return {};
-    if (*n == 0) return digest.hexDigest();
+    if (*n == 0) return {digest.hexDigest(), *identity};
     digest.update(std::string_view(buffer, *n));
   }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "core/open_file.h"
 
 namespace zentaria {
 
@@ -9,5 +12,15 @@ namespace zentaria {
 // pipe, a socket or a device, which is never read and never blocks). Streams the file through a fixed 32 KiB
 // buffer. Safe to call from any thread.
 std::string computeFileHash(const std::string& path);
+
+// A file's digest as computeFileHash gives it, and which file it was taken of; the identity is
+// empty when the digest is.
+struct FileDigest {
+  std::string digest;
+  std::optional<FileIdentity> file;
+};
+
+// The same digest and the identity of the file it was read from. Safe to call from any thread.
+FileDigest digestFile(const std::string& path);
 
 }  // namespace zentaria

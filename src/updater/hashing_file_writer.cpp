@@ -20,15 +20,7 @@ Status HashingFileWriter::write(std::string_view bytes) {
     const std::size_t taken = std::min(bytes.size(), blockSize - current_.size());
     current_.insert(current_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
     bytes.remove_prefix(taken);
-    if (current_.size() == blockSize) {
-      handOver(std::move(current_));
-      current_.clear();
-      const std::lock_guard lock(mutex_);
-      if (!spare_.empty()) {
-        current_ = std::move(spare_.back());
-        spare_.pop_back();
-      }
-    }
+    if (current_.size() == blockSize) handOver();
   }
   return {};
 }
@@ -39,8 +31,12 @@ void HashingFileWriter::drain() {
   if (!worker_.joinable()) {
     if (!current_.empty()) writeAndHash(current_);
   } else {
-    if (!current_.empty()) handOver(std::move(current_));
-    worker_.request_stop();  // once the queue is written
+    if (!current_.empty()) handOver();
+    {
+      const std::lock_guard lock(mutex_);
+      ending_ = true;
+    }
+    queued_.notify_one();
     worker_.join();
   }
   current_.clear();
@@ -54,25 +50,37 @@ Result<std::string> HashingFileWriter::finish() {
   return digest_.hexDigest();
 }
 
-void HashingFileWriter::handOver(std::vector<char> block) {
+// The writer waits for room only once every block is in flight, and is woken only once half of
+// them are written, so that the two threads meet about once per half the blocks rather than once
+// per block.
+void HashingFileWriter::handOver() {
   if (!worker_.joinable() && !workerFailed_) {
     try {
-      worker_ = starter_([this](const std::stop_token& stop) { work(stop); });
+      worker_ = starter_([this] { work(); });
     } catch (const std::system_error&) {
       workerFailed_ = true;
     }
   }
   if (workerFailed_) {
-    writeAndHash(block);
-    block.clear();
-    const std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(block));
+    writeAndHash(current_);
+    current_.clear();
     return;
   }
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.size() < blocksInFlight; });
-  queue_.push_back(std::move(block));
-  changed_.notify_all();
+  if (queue_.size() >= blocksInFlight) {
+    writerWaiting_ = true;
+    freed_.wait(lock, [this] { return queue_.size() <= blocksInFlight / 2; });
+    writerWaiting_ = false;
+  }
+  const bool wasEmpty = queue_.empty();
+  queue_.push_back(std::move(current_));
+  current_.clear();
+  if (!spare_.empty()) {
+    current_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  lock.unlock();
+  if (wasEmpty) queued_.notify_one();  // the worker may be waiting for it
 }
 
 void HashingFileWriter::writeAndHash(const std::vector<char>& block) {
@@ -86,21 +94,23 @@ void HashingFileWriter::writeAndHash(const std::vector<char>& block) {
   digest_.update(bytes);
 }
 
-void HashingFileWriter::work(const std::stop_token& stop) {
+void HashingFileWriter::work() {
+  std::vector<char> block;
   for (;;) {
-    std::vector<char> block;
     {
       std::unique_lock lock(mutex_);
-      if (!changed_.wait(lock, stop, [this] { return !queue_.empty(); })) return;  // stopped, all written
+      if (block.capacity() > 0) {
+        block.clear();
+        spare_.push_back(std::move(block));
+      }
+      queued_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // ended, all written
       block = std::move(queue_.front());
       queue_.pop_front();
+      if (writerWaiting_ && queue_.size() <= blocksInFlight / 2) freed_.notify_one();
     }
-    changed_.notify_all();
     // After a failed write the rest is only drained: the file is left as far as it was written.
     if (!firstError()) writeAndHash(block);
-    block.clear();
-    const std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(block));
   }
 }
 

@@ -30,10 +30,10 @@ class HashingFileWriter {
   static constexpr std::size_t blockSize = 128 * 1024;
   static constexpr std::size_t blocksInFlight = 4;
 
-  // How the worker thread is started: std::jthread's own way, or a test's that fails as the
-  // system would (std::system_error). The work ends once asked to stop and nothing is queued.
-  using ThreadStarter = std::jthread (*)(std::function<void(std::stop_token)> work);
-  static std::jthread startThread(std::function<void(std::stop_token)> work) { return std::jthread(std::move(work)); }
+  // How the worker thread is started: std::thread's own way, or a test's that fails as the
+  // system would (std::system_error).
+  using ThreadStarter = std::thread (*)(std::function<void()> work);
+  static std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
   // Creates or truncates the file (see OpenFile::create).
   [[nodiscard]] static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
@@ -51,14 +51,17 @@ class HashingFileWriter {
   [[nodiscard]] Result<std::string> finish();
 
   std::uint64_t size() const { return size_; }
+  // Which file is written; before finish().
+  [[nodiscard]] Result<FileIdentity> identity() const { return file_.identity(); }
 
  private:
   HashingFileWriter(OpenFile file, ThreadStarter starter) : file_(std::move(file)), starter_(starter) {}
 
-  void drain();                            // writes and hashes every byte taken; stops the worker
-  void handOver(std::vector<char> block);  // to the worker, waiting while too many are in flight
+  void drain();  // writes and hashes every byte taken; stops the worker
+  // Gives `current_` to the worker, waiting while too many are in flight, and takes a spare block.
+  void handOver();
   void writeAndHash(const std::vector<char>& block);
-  void work(const std::stop_token& stop);
+  void work();
   std::optional<Error> firstError();
 
   OpenFile file_;
@@ -69,13 +72,16 @@ class HashingFileWriter {
   std::vector<char> current_;
 
   std::mutex mutex_;
-  std::condition_variable_any changed_;
+  std::condition_variable queued_;  // for the worker
+  std::condition_variable freed_;   // for the writer, waiting for room
   std::deque<std::vector<char>> queue_;
   std::vector<std::vector<char>> spare_;
   std::optional<Error> error_;
   std::atomic<bool> failed_{false};  // error_ is set
+  bool ending_ = false;              // nothing more is queued: the worker ends once the queue is written
+  bool writerWaiting_ = false;
   bool drained_ = false;
-  std::jthread worker_;
+  std::thread worker_;
 };
 
 }  // namespace zentaria

@@ -40,7 +40,7 @@ std::string foldKey(std::string_view key) {
 // Receives the parser's events and fills the FileList, failing on the first value of a wrong type.
 class FileListReader final : public nlohmann::json_sax<Json> {
  public:
-  explicit FileListReader(std::size_t maxEntries) : maxEntries_(maxEntries) {}
+  FileListReader(std::size_t maxEntries, DecodedEntries* told) : maxEntries_(maxEntries), told_(told) {}
 
   PackedFileList list;
   std::string error;  // why decoding stopped, when it did
@@ -69,7 +69,12 @@ class FileListReader final : public nlohmann::json_sax<Json> {
 
   bool end_object() override {
     if (skipDepth_ > 0) return endSkipping();
-    expect_ = expect_ == Expect::EntryKey ? Expect::Entry : Expect::Done;
+    if (expect_ == Expect::EntryKey) {
+      tell();
+      expect_ = Expect::Entry;
+    } else {
+      expect_ = Expect::Done;
+    }
     return true;
   }
 
@@ -78,7 +83,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     switch (expect_) {
       case Expect::Manifest: return wrongType("array", "the manifest", "an object");
       case Expect::Files:
-        list.clear();
+        clear();
         expect_ = Expect::Entry;
         return true;
       case Expect::Entry: return wrongType("array", entryName(), "an object");
@@ -137,11 +142,13 @@ class FileListReader final : public nlohmann::json_sax<Json> {
         return true;
       case Expect::Files:
         if (!isNull) return wrongType(type, "\"files\"", "an array");
-        list.clear();
+        clear();
         break;
       case Expect::Entry:
         if (!isNull) return wrongType(type, entryName(), "an object");
-        return addEntry();
+        if (!addEntry()) return false;
+        tell();
+        return true;
       case Expect::Field:
         if (!isNull && text == nullptr) return wrongType(type, fieldName(), "a string");
         if (Status set = list.setField(field_, text != nullptr ? std::string_view(*text) : std::string_view()); !set) {
@@ -164,6 +171,16 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     return true;
   }
 
+  // The last entry is read whole.
+  void tell() {
+    if (told_ != nullptr) told_->add(list[list.size() - 1]);
+  }
+
+  void clear() {
+    if (told_ != nullptr && !list.empty()) told_->restart();
+    list.clear();
+  }
+
   bool startSkipping() {
     ++skipDepth_;
     return true;
@@ -183,6 +200,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   std::string fieldName() const { return "files[" + std::to_string(list.size() - 1) + "]." + fieldKey_; }
 
   std::size_t maxEntries_;
+  DecodedEntries* told_;
   Expect expect_ = Expect::Manifest;
   Expect afterValue_ = Expect::Done;
   std::string_view FileEntryView::* field_ = nullptr;
@@ -199,7 +217,7 @@ std::unexpected<Error> tooLarge(std::size_t maxBytes) {
 // The bytes handed from write() to the decoding thread, one piece at a time: write() offers a
 // piece and waits until the decoder has used it up or has ended.
 struct FileListDecoder::Channel {
-  explicit Channel(std::size_t entryLimit) : maxEntries(entryLimit) {}
+  Channel(std::size_t entryLimit, DecodedEntries* told) : maxEntries(entryLimit), entries(told) {}
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -208,6 +226,7 @@ struct FileListDecoder::Channel {
   bool ended = false;    // no piece will follow
   bool decoded = false;  // the decoder has ended; `result` holds its outcome
   std::size_t maxEntries;
+  DecodedEntries* entries;  // told of the entries, while the list they are in is not handed over
   Result<PackedFileList> result;
   std::thread thread;
 
@@ -278,16 +297,19 @@ class ChannelCursor {
 void FileListDecoder::Channel::decode() {
   Result<PackedFileList> decodedList;
   try {
-    FileListReader reader(maxEntries);
+    FileListReader reader(maxEntries, entries);
     const bool strict = false;  // read the first value only
     if (Json::sax_parse(ChannelCursor(this), ChannelCursor(), &reader, nlohmann::detail::input_format_t::json,
                         strict)) {
       decodedList = std::move(reader.list);
+      if (entries != nullptr) entries->end();
     } else {
       decodedList = fail(sync_messages::manifestUndecodable(reader.error));
+      if (entries != nullptr) entries->restart();
     }
   } catch (const std::exception& e) {  // memory ran out
     decodedList = fail(sync_messages::manifestUndecodable(e.what()));
+    if (entries != nullptr) entries->restart();
   }
   const std::lock_guard lock(mutex);
   result = std::move(decodedList);
@@ -310,7 +332,7 @@ Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& lim
   });
   std::string replaced;
   if (copied) filtered([&replaced](std::string_view part) { replaced.append(part); });
-  FileListDecoder::Channel channel(limits.entries);
+  FileListDecoder::Channel channel(limits.entries, nullptr);
   channel.offered = copied ? std::string_view(replaced) : body;
   channel.pending = true;
   channel.ended = true;
@@ -319,17 +341,19 @@ Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& lim
   return channel.result->unpacked();
 }
 
-FileListDecoder::FileListDecoder(const ManifestLimits& limits)
-    : channel_(std::make_unique<Channel>(limits.entries)), maxBytes_(limits.bytes) {}
+FileListDecoder::FileListDecoder(const ManifestLimits& limits, DecodedEntries* entries)
+    : channel_(std::make_unique<Channel>(limits.entries, entries)), maxBytes_(limits.bytes) {}
 
 FileListDecoder::~FileListDecoder() {
-  if (!channel_->thread.joinable()) return;
-  {
-    const std::lock_guard lock(channel_->mutex);
-    channel_->ended = true;
+  if (channel_->thread.joinable()) {
+    {
+      const std::lock_guard lock(channel_->mutex);
+      channel_->ended = true;
+    }
+    channel_->changed.notify_all();
+    channel_->thread.join();
   }
-  channel_->changed.notify_all();
-  channel_->thread.join();
+  if (channel_->entries != nullptr && channel_->result) channel_->entries->restart();  // a list never taken
 }
 
 Status FileListDecoder::start() {
@@ -385,7 +409,9 @@ Result<PackedFileList> FileListDecoder::finish() {
   channel.changed.notify_all();
   if (channel.thread.joinable()) channel.thread.join();
   if (cut_) return tooLarge(maxBytes_);
-  return std::move(channel.result);
+  Result<PackedFileList> list = std::move(channel.result);
+  if (list) channel.entries = nullptr;  // the entries told now live as long as `list`
+  return list;
 }
 
 }  // namespace zentaria

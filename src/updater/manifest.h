@@ -36,16 +36,33 @@ struct ManifestLimits {
 // ("N entries") past `limits`. Safe to call from any thread.
 [[nodiscard]] Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits = {});
 
+// Told of a manifest's entries while FileListDecoder decodes it, on the decoder's thread, so that
+// their files can be looked at before the whole body has arrived. An entry is told once it is
+// read whole; its views live until restart() is called or, when decoding succeeds, as long as the
+// list finish() returns. restart() says that the entries told so far are gone (a later "files"
+// replaced them, decoding failed, or the list was never taken); they are freed only once it has
+// returned. end() says that the list is complete.
+class DecodedEntries {
+ public:
+  virtual void add(const FileEntryView& entry) = 0;
+  virtual void end() = 0;
+  virtual void restart() = 0;
+
+ protected:
+  ~DecodedEntries() = default;
+};
+
 // The same decoding for a body that arrives in pieces, none of which is kept once decoded, into
 // the sync's compact form of the manifest: a thread of the decoder's own reads each piece while
 // write() waits for it. Only the first JSON value counts: once it is complete, done() says so and
 // the pieces after it are only counted, so that the body can be received to its end (and the
 // transfer's own checks, a gzip trailer's, run) within the byte limit.
 //
-// Used from one thread at a time. Destroying the decoder ends its thread.
+// Used from one thread at a time. Destroying the decoder ends its thread. `entries`, when given,
+// is told of the entries as they are decoded, and must outlive the decoder.
 class FileListDecoder {
  public:
-  explicit FileListDecoder(const ManifestLimits& limits = {});
+  explicit FileListDecoder(const ManifestLimits& limits = {}, DecodedEntries* entries = nullptr);
   ~FileListDecoder();
   FileListDecoder(const FileListDecoder&) = delete;
   FileListDecoder& operator=(const FileListDecoder&) = delete;

@@ -12,7 +12,6 @@
 #include "settings/launcher_settings.h"
 #include "updater/digests_ahead.h"
 #include "updater/download.h"
-#include "updater/file_digest.h"
 #include "updater/folder_lock.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
@@ -31,8 +30,8 @@ namespace {
 // to decode it waits until the body is known to be the signed one.
 class ManifestSink final : public ResponseSink {
  public:
-  ManifestSink(const ManifestLimits& limits, const ManifestSignature* signature)
-      : decoder(limits), signature_(signature) {}
+  ManifestSink(const ManifestLimits& limits, const ManifestSignature* signature, DecodedEntries& entries)
+      : decoder(limits, &entries), signature_(signature) {}
 
   FileListDecoder decoder;
   bool begun = false;
@@ -66,8 +65,9 @@ class ManifestSink final : public ResponseSink {
   const ManifestSignature* signature_;
 };
 
+// The manifest, its entries told to `entries` as they are decoded.
 [[nodiscard]] Result<PackedFileList> fetchFileList(HttpClient& client, const ManifestLimits& limits,
-                                                   const ManifestTrust& trust) {
+                                                   const ManifestTrust& trust, DecodedEntries& entries) {
   const auto url = getServerFileListURL();
   if (!url) return std::unexpected(url.error());
   std::optional<ManifestSignature> signature;
@@ -79,7 +79,7 @@ class ManifestSink final : public ResponseSink {
       return fail(sync_messages::manifestTooLarge(limits.bytes, "bytes"));
     }
   }
-  ManifestSink sink(limits, signature ? &*signature : nullptr);
+  ManifestSink sink(limits, signature ? &*signature : nullptr, entries);
   if (Status fetched = client.get(*url, sink); !fetched) {
     if (sink.failedHere) return std::unexpected(fetched.error());
     return fail(sync_messages::manifestFailed(sink.begun, fetched.error().message));
@@ -115,13 +115,15 @@ std::optional<FolderLock> lockGameFolder(StatusSink& statusLabel) {
 Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client, const ManifestLimits& limits,
                    const ManifestTrust& trust) {
   const std::optional<FolderLock> lock = lockGameFolder(statusLabel);
-  const auto list = fetchFileList(client, limits, trust);
+  // Hashing is most of checking a folder of small files; the workers do it from the moment an
+  // entry is decoded, while this thread receives the rest of the manifest, reports and downloads.
+  // The list is declared first: it outlives the workers that read its entries.
+  Result<PackedFileList> list;
+  DigestsAhead ahead(std::max(1u, std::thread::hardware_concurrency()));
+  list = fetchFileList(client, limits, trust, ahead);
   if (!list) return std::unexpected(list.error());
 
   const std::size_t n = list->size();
-  // Hashing is most of checking a folder of small files; the workers do it a window ahead while
-  // this thread reports and downloads.
-  DigestsAhead ahead(*list, std::max(1u, std::thread::hardware_concurrency()), 32);
   const auto report = [progress, n](std::size_t done) {
     if (progress != nullptr) progress->setValue(static_cast<double>(done) / static_cast<double>(n));
   };
@@ -134,16 +136,16 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     const auto path = checkGamePath(entry.Path);
     if (!path) return failed(path.error().message);
 
-    const std::optional<std::string> hashed = ahead.take(i);
-    if ((hashed ? *hashed : computeFileHash(*path)) == entry.SHA256) {
+    if (ahead.holdsDigest(i, *path, entry.SHA256)) {
       statusLabel.setText("Güncel: " + name);
       continue;
     }
     statusLabel.setText("İndiriliyor: " + name);
-    const auto digest = downloadFile(client, std::string(entry.URL), *path);
-    ahead.filesChanged();
-    if (!digest) return failed(digest.error().message);
-    if (!entry.SHA256.empty() && !equalsIgnoringAsciiCase(*digest, entry.SHA256)) {
+    ahead.writing();
+    const auto downloaded = downloadFile(client, std::string(entry.URL), *path);
+    ahead.written(downloaded ? downloaded->file : std::nullopt);
+    if (!downloaded) return failed(downloaded.error().message);
+    if (!entry.SHA256.empty() && !equalsIgnoringAsciiCase(downloaded->digest, entry.SHA256)) {
       std::error_code ignored;
       std::filesystem::remove(nativePath(*path), ignored);
       return failed(sync_messages::digestMismatch(entry.Path));

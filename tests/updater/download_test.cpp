@@ -68,7 +68,8 @@ TEST_F(DownloadTest, WritesFileAndReturnsItsDigest) {
     const auto digest = downloadFile(client, http.url(path), target);
     ASSERT_TRUE(digest.has_value()) << path << ": " << digest.error().message;
     EXPECT_EQ(test::readFile(target), content) << path;
-    EXPECT_EQ(*digest, computeFileHash(target)) << path;
+    EXPECT_EQ(digest->digest, computeFileHash(target)) << path;
+    EXPECT_EQ(digest->file, digestFile(target).file) << path;
   }
 }
 

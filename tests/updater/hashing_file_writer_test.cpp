@@ -51,7 +51,7 @@ TEST(HashingFileWriter, UnfinishedWriterStillWritesWhatItTook) {
 TEST(HashingFileWriter, WorksOnWhenNoThreadCanStart) {
   static std::atomic<int> attempts{0};
   // NOLINTNEXTLINE(performance-unnecessary-value-param): a ThreadStarter takes the work by value
-  const auto noThreads = [](std::function<void(std::stop_token)>) -> std::jthread {
+  const auto noThreads = [](std::function<void()>) -> std::thread {
     ++attempts;
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
   };

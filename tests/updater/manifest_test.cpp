@@ -4,6 +4,7 @@
 
 #include "support/results.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,68 @@ TEST(FileListDecoder, IsDoneOnceTheFirstValueIsComplete) {
 
   FileListDecoder unfinished;  // destroyed in the middle of a value: its thread still ends
   ASSERT_TRUE(unfinished.write(R"({"files":[)").has_value());
+}
+
+// Writes down what a decoder tells, and reads every entry told again when told they are gone, so
+// that a decoder freeing them before would be caught (by AddressSanitizer).
+class RecordingEntries final : public DecodedEntries {
+ public:
+  std::vector<std::string> events;
+
+  void add(const FileEntryView& entry) override {
+    told_.push_back(entry);
+    events.push_back(std::string(entry.Path) + "|" + std::string(entry.SHA256));
+  }
+  void end() override { events.emplace_back("end"); }
+  void restart() override {
+    std::string all;
+    for (const FileEntryView& entry : told_) all += std::string(entry.Path) + std::string(entry.SHA256);
+    told_.clear();
+    events.emplace_back("restart " + std::to_string(all.size()));
+  }
+
+ private:
+  std::vector<FileEntryView> told_;
+};
+
+TEST(FileListDecoder, TellsEachEntryOnceItIsReadWhole) {
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<std::vector<std::string>> afterEachPiece;
+    bool taken;  // finish() is called and its list kept
+    std::vector<std::string> atTheEnd;
+  } cases[] = {
+      {"as the entries arrive",
+       {R"({"files":[{"path":"a","sha256":"1"},{"path":"b")", R"(,"PATH":"c"},null]})"},
+       {{"a|1"}, {"a|1", "c|", "|", "end"}},
+       true,
+       {"a|1", "c|", "|", "end"}},
+      {"a later files replaces them",
+       {R"({"files":[{"path":"a"}],"files":[{"path":"b"}],"files":null})"},
+       {},
+       true,
+       {"a|", "restart 1", "b|", "restart 1", "end"}},
+      {"a failure", {R"({"files":[{"path":"a"},{"path":1}]})"}, {}, true, {"a|", "restart 1"}},
+      {"a list never taken", {R"({"files":[{"path":"ab"}]})"}, {}, false, {"ab|", "end", "restart 2"}},
+      {"a body cut off", {R"({"files":[{"path":"a"},{"pa)"}, {}, true, {"a|", "restart 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingEntries entries;
+    std::optional<Result<PackedFileList>> list;
+    {
+      FileListDecoder decoder({}, &entries);
+      for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+        ASSERT_TRUE(decoder.write(c.pieces[i]).has_value());
+        if (i < c.afterEachPiece.size()) {
+          EXPECT_EQ(entries.events, c.afterEachPiece[i]) << "after piece " << i;
+        }
+      }
+      if (c.taken) list = decoder.finish();
+    }
+    EXPECT_EQ(entries.events, c.atTheEnd);
+  }
 }
 
 TEST(FileListDecoder, ABodyPastTheByteLimitIsTooLarge) {

@@ -35,12 +35,14 @@ int usage() {
 class ProgressLine {
  public:
   explicit ProgressLine(const zentaria::SiteCheckProgress& progress)
-      : progress_(progress),
-        terminal_(zentaria::standardErrorIsTerminal()),
-        thread_([this](const std::stop_token& stop) { run(stop); }) {}
+      : progress_(progress), terminal_(zentaria::standardErrorIsTerminal()), thread_([this] { run(); }) {}
 
   ~ProgressLine() {
-    thread_.request_stop();
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    tick_.notify_all();
     thread_.join();
     print();
     if (terminal_) std::fputc('\n', stderr);
@@ -50,9 +52,9 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
  private:
-  void run(const std::stop_token& stop) {
+  void run() {
     std::unique_lock lock(mutex_);
-    while (!tick_.wait_for(lock, stop, std::chrono::seconds(1), [&stop] { return stop.stop_requested(); })) print();
+    while (!tick_.wait_for(lock, std::chrono::seconds(1), [this] { return ended_; })) print();
   }
 
   void print() const {
@@ -69,8 +71,9 @@ class ProgressLine {
   const bool terminal_;
   const Clock::time_point start_ = Clock::now();
   std::mutex mutex_;
-  std::condition_variable_any tick_;  // woken early by the stop request alone
-  std::jthread thread_;
+  std::condition_variable tick_;  // woken early by the end alone
+  bool ended_ = false;
+  std::thread thread_;
 };
 
 }  // namespace
