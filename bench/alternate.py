@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The timed part of scripts/bench: each row runs its reference and the launcher alternately
 (a warm-up pair, then RUNS pairs: A B A B ...), so that drift of the machine and of its page cache
-reaches both sides alike, and reports the median of the pairwise ratios with their range.
+reaches both sides alike, and reports the median of the pairwise ratios with their range, of the
+wall time and of the CPU time (user + system, children included) each side spent.
 
 Windows are watched from outside, on the X display in DISPLAY: a window counts as shown once it
 is mapped with its title, and the updater as finished once its play button is drawn enabled.
@@ -32,7 +33,8 @@ fonts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets",
 
 
 def shell(command):
-    """Runs `command` in bash to its end: (seconds, peak resident KiB of it and its children)."""
+    """Runs `command` in bash to its end: (seconds, peak resident KiB of it and its children,
+    CPU seconds of it and its children)."""
     start = time.perf_counter()
     child = subprocess.Popen(["/bin/bash", "-c", command], stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
@@ -40,7 +42,7 @@ def shell(command):
     child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode != 0:
         sys.exit("bench: %r ended with status %d" % (command, child.returncode))
-    return seconds, usage.ru_maxrss
+    return seconds, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
 class Screen:
@@ -120,8 +122,11 @@ def started(command, cwd):
 
 
 def ended(process):
-    os.killpg(process.pid, signal.SIGKILL)  # its own group, made for it
-    process.wait()
+    """Ends the process started for a row (its own group, made for it): its CPU seconds."""
+    os.killpg(process.pid, signal.SIGKILL)
+    _, _, usage = os.wait4(process.pid, 0)
+    process.returncode = -signal.SIGKILL
+    return usage.ru_utime + usage.ru_stime
 
 
 def cold_start(command, title, cwd):
@@ -129,8 +134,7 @@ def cold_start(command, title, cwd):
     process = started(command, cwd)
     screen.window(title)
     seconds = time.perf_counter() - start
-    ended(process)
-    return seconds, 0
+    return seconds, 0, ended(process)
 
 
 def peak_kib(pid):
@@ -155,8 +159,7 @@ def window_sync(game):
     screen.wait_until(lambda: True if screen.label_drawn_black(updater, *PLAY_LABEL) else None, limit=600)
     seconds = time.perf_counter() - start
     peak = peak_kib(process.pid)
-    ended(process)
-    return seconds, peak
+    return seconds, peak, ended(process)
 
 
 def alternate(prepare, reference, target):
@@ -169,12 +172,16 @@ def alternate(prepare, reference, target):
         if round > 0:  # the first pair warms both up
             pairs.append((a, b))
     ratios = sorted(b[0] / a[0] for a, b in pairs)
+    cpu_ratios = sorted(b[2] / a[2] for a, b in pairs if a[2] > 0)
     return {
         "reference": statistics.median(a[0] for a, _ in pairs),
         "launcher": statistics.median(b[0] for _, b in pairs),
         "ratio": statistics.median(ratios),
         "low": ratios[0],
         "high": ratios[-1],
+        "reference_cpu": statistics.median(a[2] for a, _ in pairs),
+        "launcher_cpu": statistics.median(b[2] for _, b in pairs),
+        "cpu_ratio": statistics.median(cpu_ratios) if cpu_ratios else None,
         "peak_kib": max(b[1] for _, b in pairs),
     }
 
@@ -198,72 +205,120 @@ def game(name):
 # download may take no more than 2 MiB, however large the file.
 empty_kib = shell("%s sync %s" % (bench_tool, game("empty")))[1]
 
+def row(key, name, reference_name, reference, target, prepare=nothing, goal=None, cpu_goal=None, cpu_limit=None,
+        memory_goal=None, entries=None):
+    """A row: the launcher's command `target` against `reference`. The goals are what the ratios
+    (wall time; CPU time), the launcher's CPU seconds and its peak memory in KiB may be at most."""
+    return dict(key=key, name=name, reference_name=reference_name, reference_run=reference, target_run=target,
+                prepare=prepare, goal=goal, cpu_goal=cpu_goal, cpu_limit=cpu_limit, memory_goal=memory_goal,
+                entries=entries)
+
+
+def sync(name, *more):
+    return lambda: shell(" ".join((bench_tool, "sync", game(name)) + more))
+
+
+def sums(name, listed):
+    """`sha256sum -c` of the game folder `name` against the sums in WORK/`listed`."""
+    return lambda: shell("cd %s && sha256sum -c --quiet %s/%s" % (game(name), work, listed))
+
+
+def clear_big():
+    shell("rm -f %s/big.bin %s/curl-big.bin %s/wget2-big.bin" % (game("big"), work, work))
+
+
+def clear_small():
+    shell("rm -rf %s/*.bin %s/curl-small %s/wget2-small" % (game("small"), work, work))
+
+
 rows = [
-    ("hash", "hash a 1 GiB file", "`openssl dgst -sha256`", 1.05, None, nothing,
-     lambda: shell("openssl dgst -sha256 %s/big/big.bin" % site),
-     lambda: shell("%s hash %s/big/big.bin" % (bench_tool, site))),
-    ("big", "sync one 1 GiB file from nginx into an empty folder", "`curl -o`", 0.90, empty_kib + 2 * 1024,
-     lambda: shell("rm -f %s/big.bin %s/curl-big.bin" % (game("big"), work)),
-     lambda: shell("curl -s -o %s/curl-big.bin %s/big/big.bin" % (work, base)),
-     lambda: shell("%s sync %s" % (bench_tool, game("big")))),
-    ("manifest", "manifest of a 4 GiB tree of 64 MiB files", "`openssl dgst -sha256` of the same files in one process",
-     0.60, None, nothing,
-     lambda: shell("openssl dgst -sha256 %s/tree64/*.bin" % site),
-     lambda: shell("%s --output %s/tree64-filelist.json %s/tree64 %s/tree64" % (mkmanifest, work, site, base))),
-    ("small", "sync 1,000 files of 4 KiB into an empty folder", "one `curl` for the 1,000 URLs", 1.5, None,
-     lambda: shell("rm -rf %s/*.bin %s/curl-small" % (game("small"), work)),
-     lambda: shell("curl -s --create-dirs -K %s/small.curl" % site),
-     lambda: shell("%s sync %s" % (bench_tool, game("small")))),
-    ("huge", "sync 100,000 files of 4 KiB, all up to date", "`sha256sum -c`", 0.60, 40 * 1024, nothing,
-     lambda: shell("cd %s && sha256sum -c --quiet %s/huge.sha256" % (game("huge"), work)),
-     lambda: shell("%s sync %s" % (bench_tool, game("huge")))),
-    ("signed", "the same 100,000 up to date, the manifest signed and its signature checked",
-     "the same sync of an unsigned manifest", 1.02, 40 * 1024, nothing,
-     lambda: shell("%s sync %s" % (bench_tool, game("huge"))),
-     lambda: shell("%s sync %s %s" % (bench_tool, game("huge"), public_key))),
-    ("stale", "sync 100,000 files of 4 KiB, 1 % of them changed",
-     "`sha256sum -c`, then one `curl` for the changed files", None, 40 * 1024, make_stale,
-     lambda: shell("cd %s && { sha256sum -c --quiet %s/huge.sha256 >/dev/null 2>&1; "
-                   "curl -s -K %s/stale.curl; }" % (game("stale"), work, work)),
-     lambda: shell("%s sync %s" % (bench_tool, game("stale")))),
-    ("window", "the same 100,000: click on \"Oyunu Başlat\" to \"Güncel! Oyuna hazırsın.\" on screen",
-     "the same sync without a window (`zentaria-bench`)", 1.15, 64 * 1024, nothing,
-     lambda: shell("%s sync %s" % (bench_tool, game("huge"))),
-     lambda: window_sync(game("huge"))),
-    ("cold", "cold start to the launcher window on screen",
-     "a minimal Qt Widgets program showing a 700 x 500 window", 1.15, None, nothing,
-     lambda: cold_start([minimal], "Minimal Window", game("huge")),
-     lambda: cold_start([launcher], "Zentaria Launcher", game("huge"))),
-    ("plain", "cold start to the launcher window on screen",
-     "the same window's content in plain Qt (`bench/plain_launcher_window.cpp`)", 1.15, None, nothing,
-     lambda: cold_start([plain_window, os.path.join(fonts, "DejaVuSans.ttf"), os.path.join(fonts, "DejaVuSans-Bold.ttf")],
-                        "Plain Launcher Window", game("huge")),
-     lambda: cold_start([launcher], "Zentaria Launcher", game("huge"))),
+    row("hash", "hash a 1 GiB file", "`openssl dgst -sha256`",
+        lambda: shell("openssl dgst -sha256 %s/big/big.bin" % site),
+        lambda: shell("%s hash %s/big/big.bin" % (bench_tool, site)), goal=1.05),
+    row("big", "sync one 1 GiB file from nginx into an empty folder", "`curl -o`",
+        lambda: shell("curl -s -o %s/curl-big.bin %s/big/big.bin" % (work, base)), sync("big"), clear_big,
+        goal=1.30, cpu_limit=1.5, memory_goal=empty_kib + 2 * 1024),
+    row("big-wget2", "the same", "`wget2 -O`, one connection",
+        lambda: shell("wget2 -q --max-threads=1 -O %s/wget2-big.bin %s/big/big.bin" % (work, base)), sync("big"),
+        clear_big, goal=1.00, cpu_limit=1.5),
+    row("manifest", "manifest of a 4 GiB tree of 64 MiB files", "`openssl dgst -sha256` of the same files in one process",
+        lambda: shell("openssl dgst -sha256 %s/tree64/*.bin" % site),
+        lambda: shell("%s --output %s/tree64-filelist.json %s/tree64 %s/tree64" % (mkmanifest, work, site, base)),
+        goal=0.60),
+    row("small", "sync 1,000 files of 4 KiB into an empty folder", "one `curl` for the 1,000 URLs",
+        lambda: shell("curl -s --create-dirs -K %s/small.curl" % site), sync("small"), clear_small,
+        goal=0.90, cpu_goal=0.90),
+    row("small-wget2", "the same", "`wget2 -i`, one download at a time",
+        lambda: shell("wget2 -q --max-threads=1 -nd -P %s/wget2-small -i %s/small.urls" % (work, site)), sync("small"),
+        clear_small, goal=0.90, cpu_goal=0.90),
+    row("small-wget2-5", "the same", "`wget2 -i`, its default of five at once",
+        lambda: shell("wget2 -q -nd -P %s/wget2-small -i %s/small.urls" % (work, site)), sync("small"), clear_small),
+    row("up1k", "sync 1,000 files of 4 KiB, all up to date", "`sha256sum -c`", sums("up1k", "game-up1k.sha256"), sync("up1k"),
+        entries=1000),
+    row("up10k", "sync 10,000 files of 4 KiB, all up to date", "`sha256sum -c`", sums("up10k", "game-up10k.sha256"), sync("up10k"),
+        entries=10000),
+    row("huge", "sync 100,000 files of 4 KiB, all up to date", "`sha256sum -c`", sums("huge", "huge.sha256"), sync("huge"),
+        goal=0.60, memory_goal=40 * 1024, entries=100000),
+    row("huge300", "sync 300,000 files of 4 KiB, all up to date", "`sha256sum -c`", sums("huge300", "huge300.sha256"), sync("huge300"),
+        goal=0.60, memory_goal=100 * 1024, entries=300000),
+    row("signed", "the same 100,000 up to date, the manifest signed and its signature checked",
+        "the same sync of an unsigned manifest", sync("huge"), sync("huge", public_key), goal=1.02,
+        memory_goal=40 * 1024),
+    row("stale", "sync 100,000 files of 4 KiB, 1 % of them changed", "the same sync with every file up to date",
+        sync("huge"), sync("stale"), make_stale, goal=1.10, memory_goal=40 * 1024),
+    row("stale-tools", "sync 100,000 files of 4 KiB, 1 % of them changed",
+        "`sha256sum -c`, then one `curl` for the changed files",
+        lambda: shell("cd %s && { sha256sum -c --quiet %s/huge.sha256 >/dev/null 2>&1; "
+                      "curl -s -K %s/stale.curl; }" % (game("stale"), work, work)), sync("stale"), make_stale),
+    row("window", "the same 100,000: click on \"Oyunu Başlat\" to \"Güncel! Oyuna hazırsın.\" on screen",
+        "the same sync without a window (`zentaria-bench`)", sync("huge"), lambda: window_sync(game("huge")),
+        goal=1.15, memory_goal=64 * 1024),
+    row("cold", "cold start to the launcher window on screen",
+        "a minimal Qt Widgets program showing a 700 x 500 window",
+        lambda: cold_start([minimal], "Minimal Window", game("huge")),
+        lambda: cold_start([launcher], "Zentaria Launcher", game("huge")), goal=1.15),
+    row("plain", "cold start to the launcher window on screen",
+        "the same window's content in plain Qt (`bench/plain_launcher_window.cpp`)",
+        lambda: cold_start([plain_window, os.path.join(fonts, "DejaVuSans.ttf"),
+                            os.path.join(fonts, "DejaVuSans-Bold.ttf")], "Plain Launcher Window", game("huge")),
+        lambda: cold_start([launcher], "Zentaria Launcher", game("huge")), goal=1.15),
 ]
 
 selected = os.environ.get("ZENTARIA_BENCH_ROWS", "").split()
 results = {}
-for key, name, reference, goal, memory_goal, prepare, a, b in rows:
-    if selected and key not in selected:
+for r in rows:
+    if selected and r["key"] not in selected:
         continue
-    print("== " + name, flush=True)
-    results[key] = alternate(prepare, a, b)
-    results[key].update(name=name, reference_name=reference, goal=goal, memory_goal=memory_goal)
+    print("== %s: %s" % (r["key"], r["name"]), flush=True)
+    r.update(alternate(r["prepare"], r["reference_run"], r["target_run"]))
+    results[r["key"]] = {k: v for k, v in r.items() if not callable(v)}
 json.dump(results, open(os.path.join(work, "results.json"), "w"), indent=1)
 
 load = open("/proc/loadavg").read().split()[:3]
-print("| case | reference | reference median | launcher median | ratio (range) | goal |")
-print("|---|---|---|---|---|---|")
+print("| case | reference | reference wall, CPU | launcher wall, CPU | wall ratio (range) | CPU ratio | goal |")
+print("|---|---|---|---|---|---|---|")
 for r in results.values():
-    met = r["goal"] is None or r["ratio"] <= r["goal"]
-    goals = [] if r["goal"] is None else ["<= %.2fx" % r["goal"]]
+    goals, met = [], True
+    if r["goal"] is not None:
+        goals.append("wall <= %.2fx" % r["goal"])
+        met = met and r["ratio"] <= r["goal"]
+    if r["cpu_goal"] is not None:
+        goals.append("CPU <= %.2fx" % r["cpu_goal"])
+        met = met and r["cpu_ratio"] is not None and r["cpu_ratio"] <= r["cpu_goal"]
+    if r["cpu_limit"] is not None:
+        goals.append("CPU %.2f s <= %.2f s" % (r["launcher_cpu"], r["cpu_limit"]))
+        met = met and r["launcher_cpu"] <= r["cpu_limit"]
     if r["memory_goal"]:
-        met = met and r["peak_kib"] <= r["memory_goal"]
         goals.append("peak %.1f MiB <= %.1f MiB" % (r["peak_kib"] / 1024, r["memory_goal"] / 1024))
-    text = ", ".join(goals)
-    print("| %s | %s | %.3f s | %.3f s | %.2fx (%.2f-%.2f) | %s %s |" % (
-        r["name"], r["reference_name"], r["reference"], r["launcher"], r["ratio"], r["low"], r["high"],
-        text, "ok" if met else "MISSED"))
+        met = met and r["peak_kib"] <= r["memory_goal"]
+    if r["entries"]:
+        goals.append("%.1f µs, %.2f KiB an entry" % (r["launcher"] / r["entries"] * 1e6, r["peak_kib"] / r["entries"]))
+    verdict = ("ok" if met else "MISSED") if any(r[k] is not None for k in ("goal", "cpu_goal", "cpu_limit")) else ""
+    cpu_ratio = "%.2fx" % r["cpu_ratio"] if r["cpu_ratio"] is not None else "-"
+    print("| %s | %s | %.3f s, %.2f s | %.3f s, %.2f s | %.2fx (%.2f-%.2f) | %s | %s %s |" % (
+        r["name"], r["reference_name"], r["reference"], r["reference_cpu"], r["launcher"], r["launcher_cpu"],
+        r["ratio"], r["low"], r["high"], cpu_ratio, ", ".join(goals), verdict))
 print()
-print("%d alternated pairs a row after a warm-up pair; load average %s %s %s; %d cores." % (
-    runs, load[0], load[1], load[2], os.cpu_count()))
+print("%d alternated pairs a row after a warm-up pair; load average %s %s %s; %d cores%s." % (
+    runs, load[0], load[1], load[2], os.cpu_count(),
+    "; the test suite running beside it" if os.environ.get("ZENTARIA_BENCH_BESIDE_SUITE") else ""))

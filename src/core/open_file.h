@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,15 +56,24 @@ class OpenFile {
   // Which file this is. Fails with "stat PATH: reason".
   [[nodiscard]] Result<FileIdentity> identity() const;
 
+  // The file's size when it was opened, where the system said it then (on POSIX systems): a
+  // reader that has read that much and is given fewer bytes than it asked for is at the end,
+  // and need not ask once more to be told so.
+  std::optional<std::uint64_t> sizeWhenOpened() const { return sizeWhenOpened_; }
+
   // Closes the file, reporting a failure the system gives only then ("close PATH: reason").
   // Later calls succeed and do nothing.
   [[nodiscard]] Status close();
 
  private:
-  OpenFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+  OpenFile(int descriptor, std::string path, std::optional<FileIdentity> identity = std::nullopt,
+           std::optional<std::uint64_t> size = std::nullopt)
+      : descriptor_(descriptor), path_(std::move(path)), identity_(identity), sizeWhenOpened_(size) {}
 
   int descriptor_ = -1;  // -1 once closed
   std::string path_;
+  std::optional<FileIdentity> identity_;  // known from the open, where the system said it then
+  std::optional<std::uint64_t> sizeWhenOpened_;
 };
 
 }  // namespace zentaria

@@ -13,15 +13,20 @@
 namespace zentaria {
 namespace {
 
+FileIdentity identityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 // Opens non-blocking, so that a named pipe without a peer cannot hold the open (for writing it
 // then fails at once), and keeps the descriptor only when it leads to a regular file.
-Result<int> openRegular(const std::string& path, const std::filesystem::path& native, int flags) {
+Result<int> openRegular(const std::string& path, const std::filesystem::path& native, int flags,
+                        struct stat& status) {
   int descriptor = -1;
   do {
     descriptor = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return systemFailure("open " + path, errno);
-  if (struct stat status{}; ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
     return fail("open " + path + ": not a regular file");
   }
@@ -31,9 +36,10 @@ Result<int> openRegular(const std::string& path, const std::filesystem::path& na
 }  // namespace
 
 Result<OpenFile> OpenFile::openForReading(const std::string& path) {
-  auto descriptor = openRegular(path, nativePath(path), O_RDONLY);
+  struct stat status{};
+  auto descriptor = openRegular(path, nativePath(path), O_RDONLY, status);
   if (!descriptor) return std::unexpected(descriptor.error());
-  return OpenFile(*descriptor, path);
+  return OpenFile(*descriptor, path, identityOf(status), static_cast<std::uint64_t>(status.st_size));
 }
 
 Result<OpenFile> OpenFile::create(const std::string& path) {
@@ -43,15 +49,17 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
     if (S_ISDIR(status.st_mode)) return systemFailure("open " + path, EISDIR);
     return fail("open " + path + ": not a regular file");
   }
-  auto descriptor = openRegular(path, native, O_WRONLY | O_CREAT | O_TRUNC);
+  struct stat status{};
+  auto descriptor = openRegular(path, native, O_WRONLY | O_CREAT | O_TRUNC, status);
   if (!descriptor) return std::unexpected(descriptor.error());
-  return OpenFile(*descriptor, path);
+  return OpenFile(*descriptor, path, identityOf(status));
 }
 
 Result<FileIdentity> OpenFile::identity() const {
+  if (identity_) return *identity_;
   struct stat status{};
   if (::fstat(descriptor_, &status) != 0) return systemFailure("stat " + path_, errno);
-  return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return identityOf(status);
 }
 
 Result<std::size_t> OpenFile::read(std::span<char> buffer) {

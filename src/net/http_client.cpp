@@ -24,7 +24,10 @@ using Clock = std::chrono::steady_clock;
 const CurlLibrary& lib() { return *curlLibrary(); }
 
 constexpr int maxRequestsPerChain = 10;
-constexpr long bufferSize = 32 * 1024;
+// The receive buffer, one per client, fixed in size. A large body arrives in pieces of up to this
+// size, each a receive call and a hand-over to the sink: a GiB in 32 KiB pieces took 32,768 of
+// each, and 512 KiB cuts the CPU time a downloaded GiB costs by about a fifth (docs/speed.md).
+constexpr long bufferSize = 512 * 1024;
 
 // Sets one libcurl option. An option the library refuses (a value out of range, a feature it was
 // built without) fails, so that no rule of the client is silently dropped.

@@ -12,12 +12,17 @@ FileDigest digestFile(const std::string& path) {
   auto identity = file->identity();
   if (!identity) return {};
   Sha256 digest;
+  const std::optional<std::uint64_t> size = file->sizeWhenOpened();
+  std::uint64_t read = 0;
   char buffer[32 * 1024];
   for (;;) {
     const auto n = file->read(buffer);
     if (!n) return {};
     if (*n == 0) return {digest.hexDigest(), *identity};
     digest.update(std::string_view(buffer, *n));
+    read += *n;
+    // A small file is read with one call, not two.
+    if (size && read >= *size && *n < sizeof buffer) return {digest.hexDigest(), *identity};
   }
 }
 

@@ -22,13 +22,14 @@ namespace zentaria {
 // Writes a stream of bytes to a file and computes their SHA-256 digest. Once the stream outgrows
 // one block, writing and hashing move to a worker thread of their own, so that receiving the next
 // bytes overlaps with writing and hashing the last ones; a small file never starts the thread.
-// Memory stays bounded: at most `blocksInFlight` blocks of `blockSize` bytes. Owns the file; used
+// Memory stays bounded: blocks of `blockSize` bytes, at most `blocksInFlight` of them waiting, one
+// being written and one being filled; the blocks are used again, not freed. Owns the file; used
 // from one thread at a time. When the worker cannot be started (the system has no thread to
 // spare), writing and hashing stay on the calling thread.
 class HashingFileWriter {
  public:
-  static constexpr std::size_t blockSize = 128 * 1024;
-  static constexpr std::size_t blocksInFlight = 4;
+  static constexpr std::size_t blockSize = 256 * 1024;
+  static constexpr std::size_t blocksInFlight = 3;
 
   // How the worker thread is started: std::thread's own way, or a test's that fails as the
   // system would (std::system_error).
