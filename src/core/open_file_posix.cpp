@@ -19,8 +19,7 @@ FileIdentity identityOf(const struct stat& status) {
 
 // Opens non-blocking, so that a named pipe without a peer cannot hold the open (for writing it
 // then fails at once), and keeps the descriptor only when it leads to a regular file.
-Result<int> openRegular(const std::string& path, const std::filesystem::path& native, int flags,
-                        struct stat& status) {
+Result<int> openRegular(const std::string& path, const std::filesystem::path& native, int flags, struct stat& status) {
   int descriptor = -1;
   do {
     descriptor = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);

@@ -29,7 +29,13 @@ DigestsAhead::~DigestsAhead() {
 }
 
 void DigestsAhead::add(const FileEntryView& entry) {
-  incoming_.push_back(Slot{entry.Path, entry.SHA256, State::Open, {}});
+  // A manifest's text is far below 4 GiB (its byte limit), so the sizes fit.
+  incoming_.push_back(Slot{entry.Path.data(),
+                           entry.SHA256.data(),
+                           static_cast<std::uint32_t>(entry.Path.size()),
+                           static_cast<std::uint32_t>(entry.SHA256.size()),
+                           {},
+                           State::Open});
   if (incoming_.size() == batch) flush();
 }
 
@@ -78,17 +84,18 @@ void DigestsAhead::work() {
       slot(k).state = State::Hashing;
       claimed.push_back(slot(k));
     }
-    const std::uint64_t stamp = changes_;
+    const std::uint32_t stamp = changes_;
     ++busy_;
     if (available() && idle_ > 0) workWanted_.notify_one();  // more than one batch is waiting
     lock.unlock();
     for (Slot& entry : claimed) {
       entry.verdict.stamp = stamp;
-      const auto path = checkGamePath(entry.path);
+      const auto path = checkGamePath(std::string_view(entry.path, entry.pathSize));
       if (!path) continue;  // the sync refuses it before it asks
-      FileDigest digest = digestFile(*path);
-      entry.verdict.holds = digest.digest == entry.sha256;
-      entry.verdict.file = digest.file;
+      const FileDigest digest = digestFile(*path);
+      entry.verdict.holds = digest.digest == std::string_view(entry.sha256, entry.sha256Size);
+      entry.verdict.readable = digest.file.has_value();
+      if (digest.file) entry.verdict.file = fileKey(*digest.file);
     }
     lock.lock();
     --busy_;
@@ -133,7 +140,7 @@ bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::
     dropBelow(k);
     takenFrom_ = index;
   }
-  const Verdict verdict = std::move(taken_.front());
+  const Verdict verdict = taken_.front();
   taken_.pop_front();
   ++takenFrom_;
   if (stillGood(verdict)) return verdict.holds;
@@ -142,8 +149,8 @@ bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::
 
 bool DigestsAhead::stillGood(const Verdict& verdict) const {
   if (verdict.stamp < allStaleBefore_) return false;
-  if (!verdict.file) return verdict.stamp >= lastWrite_;
-  const auto wrote = written_.find(*verdict.file);
+  if (!verdict.readable) return verdict.stamp >= lastWrite_;
+  const auto wrote = written_.find(verdict.file);
   return wrote == written_.end() || verdict.stamp >= wrote->second;
 }
 
@@ -159,7 +166,7 @@ void DigestsAhead::written(const std::optional<FileIdentity>& file) {
     lastWrite_ = changes_;
   }
   if (file) {
-    written_[*file] = lastWrite_;
+    written_[fileKey(*file)] = lastWrite_;
   } else {
     allStaleBefore_ = lastWrite_;
   }

@@ -69,22 +69,25 @@ class DigestsAhead final : public DecodedEntries {
 
  private:
   enum class State : std::uint8_t { Open, Hashing, Judged };
+  // A verdict and the entry it is on, in 40 bytes, since every entry decoded has one until the
+  // sync passes it. A file is remembered by a hash of its identity: two files that share one
+  // only make a verdict be taken again for nothing.
   struct Verdict {
+    std::uint64_t file = 0;   // fileKey() of the file it was taken of, when `readable`
+    std::uint32_t stamp = 0;  // changes_ when it was begun
     bool holds = false;
-    std::optional<FileIdentity> file;  // the file it was taken of; none when it could not be read
-    std::uint64_t stamp = 0;           // changes_ when it was begun
+    bool readable = false;
   };
   struct Slot {
-    std::string_view path;
-    std::string_view sha256;
-    State state = State::Open;
+    const char* path = nullptr;
+    const char* sha256 = nullptr;
+    std::uint32_t pathSize = 0;
+    std::uint32_t sha256Size = 0;
     Verdict verdict;
+    State state = State::Open;
   };
-  struct IdentityHash {
-    std::size_t operator()(const FileIdentity& file) const noexcept {
-      return std::hash<std::uint64_t>()(file.number * 0x9E3779B97F4A7C15ULL ^ file.volume);
-    }
-  };
+
+  static std::uint64_t fileKey(const FileIdentity& file) { return file.number * 0x9E3779B97F4A7C15ULL ^ file.volume; }
 
   void work();
   void flush();
@@ -100,7 +103,7 @@ class DigestsAhead final : public DecodedEntries {
   std::deque<Slot> slots_;  // entry k in slots_[k - base_]
   std::size_t base_ = 0;
   std::size_t next_ = 0;  // the next entry a worker takes
-  std::uint64_t changes_ = 0;
+  std::uint32_t changes_ = 0;
   unsigned generation_ = 0;  // restart()s so far
   std::size_t busy_ = 0;     // workers hashing a batch
   std::size_t idle_ = 0;
@@ -112,9 +115,9 @@ class DigestsAhead final : public DecodedEntries {
   // The sync's own: verdicts taken for entries takenFrom_ on, and which files it wrote when.
   std::deque<Verdict> taken_;
   std::size_t takenFrom_ = 0;
-  std::unordered_map<FileIdentity, std::uint64_t, IdentityHash> written_;
-  std::uint64_t lastWrite_ = 0;  // changes_ after the last write
-  std::uint64_t allStaleBefore_ = 0;
+  std::unordered_map<std::uint64_t, std::uint32_t> written_;  // fileKey() -> changes_ after its write
+  std::uint32_t lastWrite_ = 0;                               // changes_ after the last write
+  std::uint32_t allStaleBefore_ = 0;
 
   std::vector<std::thread> workers_;
 };
