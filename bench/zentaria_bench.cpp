@@ -7,6 +7,9 @@
 //   zentaria-bench sign FILE KEY     writes FILE.sig, the signature of the manifest FILE by the
 //                                    private key in the PEM file KEY, valid for 30 days
 //   zentaria-bench hash FILE         prints the file's SHA-256 digest
+//   zentaria-bench decode FILE       decodes the manifest FILE as a sync does, in the pieces a
+//                                    transfer hands over, and prints its number of entries and
+//                                    the seconds the decoding took
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "core/whole_file.h"
 #include "manifest_signer.h"
 #include "updater/file_digest.h"
+#include "updater/manifest.h"
 #include "updater/update_files.h"
 
 namespace {
@@ -66,6 +70,24 @@ int sign(const std::string& file, const std::string& keyFile) {
   return written ? 0 : failed(written.error().message);
 }
 
+int decode(const std::string& file) {
+  const auto body = zentaria::readWholeFile(file, std::size_t{1} << 30);
+  if (!body) return failed(body.error().message);
+  const auto start = std::chrono::steady_clock::now();
+  zentaria::FileListDecoder decoder;
+  constexpr std::size_t piece = 512 * 1024;  // the receive buffer's size
+  for (std::size_t at = 0; at < body->size(); at += piece) {
+    if (zentaria::Status written = decoder.write(std::string_view(*body).substr(at, piece)); !written) {
+      return failed(written.error().message);
+    }
+  }
+  const auto list = decoder.finish();
+  if (!list) return failed(list.error().message);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%zu entries in %.3f s\n", list->size(), took.count());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +99,9 @@ int main(int argc, char** argv) {
   }
   if (mode == "sync" && argc <= 4) return sync(argv[2], argc == 4 ? argv[3] : "");
   if (mode == "sign" && argc == 4) return sign(argv[2], argv[3]);
+  if (mode == "decode" && argc == 3) return decode(argv[2]);
   std::fprintf(stderr,
-               "usage: zentaria-bench sync DIR [KEYS] | zentaria-bench sign FILE KEY | zentaria-bench hash FILE\n");
+               "usage: zentaria-bench sync DIR [KEYS] | zentaria-bench sign FILE KEY | zentaria-bench hash FILE | "
+               "zentaria-bench decode FILE\n");
   return 2;
 }

@@ -16,25 +16,27 @@ namespace {
 
 using Json = nlohmann::json;
 
-// `key` folded for a comparison without regard to letter case: ASCII letters in lower case, and
-// the two non-ASCII letters whose simple case folding is an ASCII letter (U+017F long s, U+212A
-// Kelvin sign) replaced by it.
-std::string foldKey(std::string_view key) {
-  std::string folded;
-  folded.reserve(key.size());
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const char c = key[i];
-    if (key.substr(i).starts_with("\xC5\xBF")) {
-      folded.push_back('s');
-      i += 1;
-    } else if (key.substr(i).starts_with("\xE2\x84\xAA")) {
-      folded.push_back('k');
-      i += 2;
-    } else {
-      folded.push_back(lowerAscii(c));
+// Whether `key` is `name` (in lower case) without regard to letter case: ASCII letters compared
+// in lower case, and the two non-ASCII letters whose simple case folding is an ASCII letter
+// (U+017F long s, U+212A Kelvin sign) as that letter. Every key of a manifest is compared, so
+// nothing is allocated.
+bool keyIs(std::string_view key, std::string_view name) {
+  std::size_t at = 0;
+  for (const char wanted : name) {
+    if (at == key.size()) return false;
+    char folded = lowerAscii(key[at]);
+    std::size_t length = 1;
+    if (key.substr(at).starts_with("\xC5\xBF")) {
+      folded = 's';
+      length = 2;
+    } else if (key.substr(at).starts_with("\xE2\x84\xAA")) {
+      folded = 'k';
+      length = 3;
     }
+    if (folded != wanted) return false;
+    at += length;
   }
-  return folded;
+  return at == key.size();
 }
 
 // Receives the parser's events and fills the FileList, failing on the first value of a wrong type.
@@ -100,17 +102,25 @@ class FileListReader final : public nlohmann::json_sax<Json> {
 
   bool key(string_t& name) override {
     if (skipDepth_ > 0) return true;
-    const std::string folded = foldKey(name);
     if (expect_ == Expect::ManifestKey) {
-      expect_ = folded == "files" ? Expect::Files : Expect::Ignored;
+      expect_ = keyIs(name, "files") ? Expect::Files : Expect::Ignored;
       afterValue_ = Expect::ManifestKey;
     } else {
-      field_ = folded == "name"     ? &FileEntryView::Name
-               : folded == "path"   ? &FileEntryView::Path
-               : folded == "url"    ? &FileEntryView::URL
-               : folded == "sha256" ? &FileEntryView::SHA256
-                                    : nullptr;
-      fieldKey_ = folded;
+      static constexpr struct {
+        std::string_view key;
+        std::string_view FileEntryView::* field;
+      } fields[] = {{"name", &FileEntryView::Name},
+                    {"path", &FileEntryView::Path},
+                    {"url", &FileEntryView::URL},
+                    {"sha256", &FileEntryView::SHA256}};
+      field_ = nullptr;
+      for (const auto& known : fields) {
+        if (keyIs(name, known.key)) {
+          field_ = known.field;
+          fieldKey_ = known.key;
+          break;
+        }
+      }
       expect_ = field_ != nullptr ? Expect::Field : Expect::Ignored;
       afterValue_ = Expect::EntryKey;
     }
@@ -197,14 +207,14 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   }
 
   std::string entryName() const { return "files[" + std::to_string(list.size()) + "]"; }
-  std::string fieldName() const { return "files[" + std::to_string(list.size() - 1) + "]." + fieldKey_; }
+  std::string fieldName() const { return "files[" + std::to_string(list.size() - 1) + "]." + std::string(fieldKey_); }
 
   std::size_t maxEntries_;
   DecodedEntries* told_;
   Expect expect_ = Expect::Manifest;
   Expect afterValue_ = Expect::Done;
   std::string_view FileEntryView::* field_ = nullptr;
-  std::string fieldKey_;
+  std::string_view fieldKey_;  // the field's name, while `field_` is set
   int skipDepth_ = 0;
 };
 

@@ -92,7 +92,10 @@ class ManifestSink final : public ResponseSink {
   }
   auto list = sink.decoder.finish();
   if (list && signature) {
-    if (Status digested = checkEveryEntryHasDigest(*list); !digested) return std::unexpected(digested.error());
+    if (Status digested = checkEveryEntryHasDigest(*list); !digested) {
+      entries.restart();  // the list goes here: no worker may read its entries any more
+      return std::unexpected(digested.error());
+    }
   }
   return list;
 }
