@@ -8,7 +8,7 @@
 
 namespace zentaria {
 
-DigestsAhead::DigestsAhead(std::size_t workers) {
+DigestsAhead::DigestsAhead(std::size_t workers, std::size_t window) : window_(std::max<std::size_t>(window, 1)) {
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) {
     try {
@@ -29,6 +29,7 @@ DigestsAhead::~DigestsAhead() {
 }
 
 void DigestsAhead::add(const FileEntryView& entry) {
+  if (workers_.empty() || told_++ >= window_) return;  // the rest is held later, from the list
   // A manifest's text is far below 4 GiB (its byte limit), so the sizes fit.
   incoming_.push_back(Slot{entry.Path.data(),
                            entry.SHA256.data(),
@@ -51,6 +52,7 @@ void DigestsAhead::flush() {
 
 void DigestsAhead::restart() {
   incoming_.clear();
+  told_ = 0;
   std::unique_lock lock(mutex_);
   ++generation_;
   slots_.clear();
@@ -115,9 +117,42 @@ void DigestsAhead::dropBelow(std::size_t index) {
     slots_.pop_front();
     ++base_;
   }
+  if (slots_.empty()) base_ = std::max(base_, index);  // entries never held are passed too
+  next_ = std::max(next_, base_);
+}
+
+void DigestsAhead::follow(const PackedFileList& list) {
+  list_ = &list;
+  const std::lock_guard lock(mutex_);
+  held_ = base_ + slots_.size();
+}
+
+void DigestsAhead::refill(std::size_t index) {
+  if (list_ == nullptr || workers_.empty()) return;
+  const std::size_t held = std::max(held_, index);  // the entries below `index` are passed
+  const std::size_t wanted = std::min(list_->size(), index + window_);
+  if (wanted <= held || (wanted < list_->size() && wanted - held < window_ / 4)) return;
+  std::vector<Slot> fresh;
+  fresh.reserve(wanted - held);
+  for (std::size_t k = held; k < wanted; ++k) {
+    const FileEntryView entry = (*list_)[k];
+    fresh.push_back(Slot{entry.Path.data(),
+                         entry.SHA256.data(),
+                         static_cast<std::uint32_t>(entry.Path.size()),
+                         static_cast<std::uint32_t>(entry.SHA256.size()),
+                         {},
+                         State::Open});
+  }
+  held_ = wanted;
+  const std::lock_guard lock(mutex_);
+  if (slots_.empty()) base_ = held;
+  next_ = std::max(next_, base_);
+  slots_.insert(slots_.end(), fresh.begin(), fresh.end());
+  if (idle_ > 0) workWanted_.notify_all();
 }
 
 bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::string_view sha256) {
+  refill(index);
   if (taken_.empty() || takenFrom_ != index) {
     taken_.clear();
     std::unique_lock lock(mutex_);

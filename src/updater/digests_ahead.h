@@ -20,8 +20,9 @@ namespace zentaria {
 // Judges on worker threads whether the local files of a manifest's entries hold their digests,
 // from the moment each entry is decoded, ahead of the sync that walks the entries in order: so
 // that checking a folder of up-to-date files takes every core rather than one, and begins while
-// the manifest is still arriving. What is kept per entry is a verdict, not a digest, so memory
-// grows by a few bytes an entry at most.
+// the manifest is still arriving. At most `window` entries ahead of the sync are held, each with
+// a verdict rather than a digest, so memory stays flat however long the list: the first ones as
+// the decoder tells them, the rest from the whole list (follow()) as the sync goes.
 //
 // A verdict remembers which file it was taken of. A file the sync writes makes the verdicts
 // taken of that file before the write count for nothing (a later entry may name it too, by any
@@ -35,8 +36,8 @@ namespace zentaria {
 // use.
 class DigestsAhead final : public DecodedEntries {
  public:
-  // `workers` threads (none: the sync hashes every file itself).
-  explicit DigestsAhead(std::size_t workers);
+  // `workers` threads (none: the sync hashes every file itself); `window` entries ahead at most.
+  explicit DigestsAhead(std::size_t workers, std::size_t window = defaultWindow);
   ~DigestsAhead();
   DigestsAhead(const DigestsAhead&) = delete;
   DigestsAhead& operator=(const DigestsAhead&) = delete;
@@ -45,6 +46,10 @@ class DigestsAhead final : public DecodedEntries {
   void end() override;
   // Returns once no worker reads an entry told so far.
   void restart() override;
+
+  // The manifest whose entries were told, complete: the entries past the window are taken from
+  // it as the sync goes. It must outlive this object.
+  void follow(const PackedFileList& list);
 
   // Whether the file of entry `index`, at its checked path `path`, holds its digest `sha256`
   // (computeFileHash's digest equals it exactly): a worker's verdict when one is still good,
@@ -66,6 +71,10 @@ class DigestsAhead final : public DecodedEntries {
   // Entries a worker takes at once. The threads meet once per batch, not once per entry, since
   // waking a thread costs more than hashing a small file; sized by the bench (see docs/speed.md).
   static constexpr std::size_t batch = 64;
+  // Entries held ahead of the sync, 2.5 MiB at most: enough for the workers to go on through the
+  // decoding of a large manifest (measured at 100,000 entries: 32,768 made the sync a third
+  // slower than holding every entry, 65,536 no slower).
+  static constexpr std::size_t defaultWindow = 65536;
 
  private:
   enum class State : std::uint8_t { Open, Hashing, Judged };
@@ -91,6 +100,8 @@ class DigestsAhead final : public DecodedEntries {
 
   void work();
   void flush();
+  // Holds the entries of the followed list up to a window past `index`, a quarter window at once.
+  void refill(std::size_t index);
   Slot& slot(std::size_t index) { return slots_[index - base_]; }
   // Drops the slots of entries below `index`, which the sync has passed. Locked.
   void dropBelow(std::size_t index);
@@ -109,10 +120,17 @@ class DigestsAhead final : public DecodedEntries {
   std::size_t idle_ = 0;
   std::size_t waiting_ = 0;  // threads waiting on judged_
 
-  // The decoder's own: entries told but not yet handed to the workers.
-  std::vector<Slot> incoming_;
+  const std::size_t window_;
 
-  // The sync's own: verdicts taken for entries takenFrom_ on, and which files it wrote when.
+  // The decoder's own: entries told but not yet handed to the workers, and how many were told.
+  std::vector<Slot> incoming_;
+  std::size_t told_ = 0;
+
+  // The sync's own: the list followed, verdicts taken for entries takenFrom_ on, and which files
+  // it wrote when.
+  const PackedFileList* list_ = nullptr;
+  std::size_t held_ = 0;  // entries held so far, once following
+
   std::deque<Verdict> taken_;
   std::size_t takenFrom_ = 0;
   std::unordered_map<std::uint64_t, std::uint32_t> written_;  // fileKey() -> changes_ after its write

@@ -113,6 +113,10 @@ std::optional<FolderLock> lockGameFolder(StatusSink& statusLabel) {
   return std::move(*waited);
 }
 
+// Hashing small files stops gaining from more threads past a few, as they meet in the file
+// system's own locks: on 8 cores, 4 workers checked 100,000 files as fast as 8 (docs/speed.md).
+constexpr unsigned maxDigestWorkers = 4;
+
 }  // namespace
 
 Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client, const ManifestLimits& limits,
@@ -122,9 +126,10 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   // entry is decoded, while this thread receives the rest of the manifest, reports and downloads.
   // The list is declared first: it outlives the workers that read its entries.
   Result<PackedFileList> list;
-  DigestsAhead ahead(std::max(1u, std::thread::hardware_concurrency()));
+  DigestsAhead ahead(std::clamp(std::thread::hardware_concurrency(), 1u, maxDigestWorkers));
   list = fetchFileList(client, limits, trust, ahead);
   if (!list) return std::unexpected(list.error());
+  ahead.follow(*list);
 
   const std::size_t n = list->size();
   const auto report = [progress, n](std::size_t done) {

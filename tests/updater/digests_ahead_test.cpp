@@ -106,5 +106,30 @@ TEST_F(DigestsAheadTest, CountsOnlyTheEntriesToldSinceTheRestart) {
   }
 }
 
+// Past the entries the decoder told (a window's worth), the entries are taken from the whole list
+// as the sync goes, and every answer is the file's own.
+TEST_F(DigestsAheadTest, TakesTheEntriesPastTheWindowFromTheList) {
+  game.write("b.dat", "b");
+  const std::string holds = test::digestOf("b");
+  const std::string differs = test::digestOf("other");
+  PackedFileList list;
+  for (int i = 0; i < 1000; ++i) {
+    list.addEntry();
+    ASSERT_TRUE(list.setField(&FileEntryView::Path, i % 3 == 0 ? "missing.dat" : "b.dat").has_value());
+    ASSERT_TRUE(list.setField(&FileEntryView::SHA256, i % 2 == 0 ? holds : differs).has_value());
+  }
+  for (const std::size_t window : {1, 16, 4096}) {
+    DigestsAhead ahead(2, window);
+    for (std::size_t i = 0; i < list.size(); ++i) ahead.add(list[i]);
+    ahead.end();
+    ahead.follow(list);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const FileEntryView entry = list[i];
+      EXPECT_EQ(ahead.holdsDigest(i, *checkGamePath(entry.Path), entry.SHA256), i % 3 != 0 && i % 2 == 0)
+          << "entry " << i << ", window " << window;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zentaria
