@@ -28,15 +28,19 @@ DigestsAhead::~DigestsAhead() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+DigestsAhead::Slot DigestsAhead::slotFor(const FileEntryView& entry) {
+  // A packed list holds less than 4 GiB of text, so the sizes fit.
+  return Slot{entry.Path.data(),
+              entry.SHA256.data(),
+              static_cast<std::uint32_t>(entry.Path.size()),
+              static_cast<std::uint32_t>(entry.SHA256.size()),
+              {},
+              State::Open};
+}
+
 void DigestsAhead::add(const FileEntryView& entry) {
   if (workers_.empty() || told_++ >= window_) return;  // the rest is held later, from the list
-  // A manifest's text is far below 4 GiB (its byte limit), so the sizes fit.
-  incoming_.push_back(Slot{entry.Path.data(),
-                           entry.SHA256.data(),
-                           static_cast<std::uint32_t>(entry.Path.size()),
-                           static_cast<std::uint32_t>(entry.SHA256.size()),
-                           {},
-                           State::Open});
+  incoming_.push_back(slotFor(entry));
   if (incoming_.size() == batch) flush();
 }
 
@@ -134,15 +138,7 @@ void DigestsAhead::refill(std::size_t index) {
   if (wanted <= held || (wanted < list_->size() && wanted - held < window_ / 4)) return;
   std::vector<Slot> fresh;
   fresh.reserve(wanted - held);
-  for (std::size_t k = held; k < wanted; ++k) {
-    const FileEntryView entry = (*list_)[k];
-    fresh.push_back(Slot{entry.Path.data(),
-                         entry.SHA256.data(),
-                         static_cast<std::uint32_t>(entry.Path.size()),
-                         static_cast<std::uint32_t>(entry.SHA256.size()),
-                         {},
-                         State::Open});
-  }
+  for (std::size_t k = held; k < wanted; ++k) fresh.push_back(slotFor((*list_)[k]));
   held_ = wanted;
   const std::lock_guard lock(mutex_);
   if (slots_.empty()) base_ = held;
