@@ -1,9 +1,9 @@
 // The path rule against a model of its own: std::filesystem's lexical normalisation under a
 // made-up root says whether a path stays inside the game folder and where it lands, a regular
-// expression per segment says whether Windows can hold the name, and two more whether it lands on
-// the settings file. Every accepted path must stay inside, have only such names, not land on the
-// settings file, and come back as its lexically normal form; every refused one must break one of
-// these.
+// expression per segment says whether Windows can hold the name, two more whether it lands on
+// the settings file and one whether it names a download's staged file. Every accepted path must
+// stay inside, have only such names, land on neither, and come back as its lexically normal form;
+// every refused one must break one of these.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +33,12 @@ bool namesSettingsFile(const std::string& normal) {
   return std::regex_match(normal, settings) || (std::regex_match(normal, parts, shortName) && parts[1].length() <= 8);
 }
 
+// Whether `normal` names, as its last segment, a file a download in progress writes.
+bool namesStagedFile(const std::string& normal) {
+  static const std::regex staged(R"((.*/)?~zt[0-9a-f]{5}\.tmp)", std::regex::icase | std::regex::optimize);
+  return std::regex_match(normal, staged);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string inside = (root / slashed).lexically_normal().generic_string();
   const bool staysInside = inside == root.generic_string() || inside.starts_with(root.generic_string() + "/");
   const std::string normal = fs::path(slashed).lexically_normal().generic_string();
-  if (accepted.has_value() != (names && staysInside && !namesSettingsFile(normal))) std::abort();
+  if (accepted.has_value() != (names && staysInside && !namesSettingsFile(normal) && !namesStagedFile(normal))) std::abort();
   if (accepted.has_value() && *accepted != (normal.empty() ? "." : normal)) std::abort();
   return 0;
 }

@@ -66,6 +66,7 @@ class OpenFile {
   [[nodiscard]] Status close();
 
  private:
+  friend class FileReplacement;  // opens the staged file its own way
   OpenFile(int descriptor, std::string path, std::optional<FileIdentity> identity = std::nullopt,
            std::optional<std::uint64_t> size = std::nullopt)
       : descriptor_(descriptor), path_(std::move(path)), identity_(identity), sizeWhenOpened_(size) {}

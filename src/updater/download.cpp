@@ -4,6 +4,8 @@
 #include <memory>
 #include <system_error>
 
+#include "core/ascii.h"
+#include "core/file_replacement.h"
 #include "core/native_path.h"
 #include "core/system_message.h"
 #include "updater/hashing_file_writer.h"
@@ -12,7 +14,7 @@
 namespace zentaria {
 namespace {
 
-// Writes a 200 answer's body to the file, hashing it on the way; refuses any other answer
+// Writes a 200 answer's body to a staged file, hashing it on the way; refuses any other answer
 // before the file system is touched.
 class DownloadSink final : public ResponseSink {
  public:
@@ -26,9 +28,10 @@ class DownloadSink final : public ResponseSink {
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
       return ownFailure(sync_messages::folderFailed("mkdir " + utf8Path(parent) + ": " + errorText(error)));
     }
-    auto file = HashingFileWriter::create(path_);
-    if (!file) return ownFailure(sync_messages::createFailed(file.error().message));
-    file_ = std::move(*file);
+    auto begun = FileReplacement::begin(path_);
+    if (!begun) return ownFailure(sync_messages::createFailed(begun.error().message));
+    replacement_.emplace(std::move(begun->replacement));
+    file_ = HashingFileWriter::create(std::move(begun->file));
     return {};
   }
 
@@ -38,8 +41,9 @@ class DownloadSink final : public ResponseSink {
     return {};
   }
 
-  // The outcome once the transfer has ended with `transfer`.
-  [[nodiscard]] Result<FileDigest> finish(Status transfer) {
+  // The outcome once the transfer has ended with `transfer`; the staged file is put in place only
+  // when it holds what was expected, and removed on every other path.
+  [[nodiscard]] Result<DownloadedFile> finish(Status transfer, std::string_view expectedDigest) {
     if (!transfer) {
       if (failedHere_) return std::unexpected(std::move(transfer.error()));
       return fail(sync_messages::transferFailed(begun_, transfer.error().message));
@@ -48,7 +52,14 @@ class DownloadSink final : public ResponseSink {
     auto digest = file_->finish();
     if (!digest) return fail(sync_messages::transferFailed(true, digest.error().message));
     if (file_->size() == 0) return fail(std::string(sync_messages::nothingWritten));
-    return FileDigest{std::move(*digest), identity ? std::optional(*identity) : std::nullopt};
+    if (!expectedDigest.empty() && !equalsIgnoringAsciiCase(*digest, expectedDigest)) {
+      return fail(sync_messages::digestMismatch(path_));
+    }
+    if (Status renamed = replacement_->commit(); !renamed) {
+      return fail(sync_messages::transferFailed(true, renamed.error().message));
+    }
+    return DownloadedFile{std::move(*digest), identity ? std::optional(*identity) : std::nullopt,
+                          replacement_->replaced()};
   }
 
  private:
@@ -58,6 +69,9 @@ class DownloadSink final : public ResponseSink {
   }
 
   const std::string& path_;
+  // Declared before the writer, which is destroyed first: the staged file is closed before it is
+  // removed.
+  std::optional<FileReplacement> replacement_;
   std::unique_ptr<HashingFileWriter> file_;
   bool begun_ = false;
   bool failedHere_ = false;
@@ -65,15 +79,16 @@ class DownloadSink final : public ResponseSink {
 
 }  // namespace
 
-Result<FileDigest> downloadFile(HttpClient& client, const std::string& fileURL, const std::string& filePath) {
+Result<DownloadedFile> downloadFile(HttpClient& client, const std::string& fileURL, const std::string& filePath,
+                                    std::string_view expectedDigest) {
   DownloadSink sink(filePath);
-  return sink.finish(client.get(fileURL, sink));
+  return sink.finish(client.get(fileURL, sink), expectedDigest);
 }
 
 Status downloadFile(const std::string& fileURL, const std::string& filePath) {
   HttpClient client;
-  const auto digest = downloadFile(client, fileURL, filePath);
-  if (!digest) return std::unexpected(digest.error());
+  const auto downloaded = downloadFile(client, fileURL, filePath);
+  if (!downloaded) return std::unexpected(downloaded.error());
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ascii.h"
+#include "core/file_replacement.h"
 #include "settings/launcher_settings.h"
 
 namespace zentaria {
@@ -91,6 +92,9 @@ CheckedPath check(std::string_view path) {
   for (const std::string_view segment : kept) normal.append(segment).push_back('/');
   if (!namesFolder) normal.pop_back();
   if (namesSettingsFile(normal)) return {{}, "the launcher's settings file, which a sync never writes"};
+  if (!namesFolder && isStagedFileName(kept.back())) {
+    return {{}, "a name the launcher gives a download in progress"};
+  }
   return {std::move(normal), {}};
 }
 

@@ -20,7 +20,9 @@ namespace zentaria {
 //  - the launcher's settings file (launcher.ini) in any letter case and spelling ("./LAUNCHER.ini",
 //    "data/../launcher.ini"), and a Windows short name that may stand for it ("LAUNCH~1.INI"):
 //    the settings are never written, and one hostile answer would otherwise send every later
-//    sync wherever it liked.
+//    sync wherever it liked;
+//  - a name a download in progress takes (see isStagedFileName), which the sync removes as a
+//    leftover.
 // Fails with "dosya yolu reddedildi: " and the path.
 //
 // On success returns the path normalised lexically, which is where the file must be written:

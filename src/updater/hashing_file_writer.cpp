@@ -4,10 +4,14 @@
 
 namespace zentaria {
 
+std::unique_ptr<HashingFileWriter> HashingFileWriter::create(OpenFile file, ThreadStarter starter) {
+  return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(file), starter));
+}
+
 Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(const std::string& path, ThreadStarter starter) {
   auto file = OpenFile::create(path);
   if (!file) return std::unexpected(file.error());
-  return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(*file), starter));
+  return create(std::move(*file), starter);
 }
 
 HashingFileWriter::~HashingFileWriter() { drain(); }

@@ -36,7 +36,9 @@ class HashingFileWriter {
   using ThreadStarter = std::thread (*)(std::function<void()> work);
   static std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
-  // Creates or truncates the file (see OpenFile::create).
+  // Writes to `file`, open for writing.
+  static std::unique_ptr<HashingFileWriter> create(OpenFile file, ThreadStarter starter = &startThread);
+  // Creates or truncates the file at `path` (see OpenFile::create) and writes to it.
   [[nodiscard]] static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
                                                                          ThreadStarter starter = &startThread);
   // Without finish(), still writes every byte taken (a broken download leaves what arrived).

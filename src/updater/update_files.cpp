@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
-#include "core/ascii.h"
-#include "core/native_path.h"
+#include "core/file_replacement.h"
 #include "settings/launcher_settings.h"
 #include "updater/digests_ahead.h"
 #include "updater/download.h"
@@ -113,6 +113,24 @@ std::optional<FolderLock> lockGameFolder(StatusSink& statusLabel) {
   return std::move(*waited);
 }
 
+// Removes what a download that never ended (the launcher killed) left in each folder the
+// manifest names, the first time an entry names it.
+class StagedLeftovers {
+ public:
+  // `path` as checkGamePath gives it.
+  void clean(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash);
+    if (folder == last_) return;  // entries of one folder mostly follow each other
+    last_ = std::string(folder);
+    if (cleaned_.insert(last_).second) removeStagedFiles(last_);
+  }
+
+ private:
+  std::string last_;
+  std::unordered_set<std::string> cleaned_;
+};
+
 // Hashing small files stops gaining from more threads past a few, as they meet in the file
 // system's own locks: on 8 cores, 4 workers checked 100,000 files as fast as 8 (docs/speed.md).
 constexpr unsigned maxDigestWorkers = 4;
@@ -131,6 +149,7 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   if (!list) return std::unexpected(list.error());
   ahead.follow(*list);
 
+  StagedLeftovers leftovers;
   const std::size_t n = list->size();
   const auto report = [progress, n](std::size_t done) {
     if (progress != nullptr) progress->setValue(static_cast<double>(done) / static_cast<double>(n));
@@ -143,6 +162,7 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     statusLabel.setText("Kontrol ediliyor: " + name);
     const auto path = checkGamePath(entry.Path);
     if (!path) return failed(path.error().message);
+    leftovers.clean(*path);
 
     if (ahead.holdsDigest(i, *path, entry.SHA256)) {
       statusLabel.setText("Güncel: " + name);
@@ -150,14 +170,10 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     }
     statusLabel.setText("İndiriliyor: " + name);
     ahead.writing();
-    const auto downloaded = downloadFile(client, std::string(entry.URL), *path);
-    ahead.written(downloaded ? downloaded->file : std::nullopt);
+    const auto downloaded = downloadFile(client, std::string(entry.URL), *path, entry.SHA256);
     if (!downloaded) return failed(downloaded.error().message);
-    if (!entry.SHA256.empty() && !equalsIgnoringAsciiCase(downloaded->digest, entry.SHA256)) {
-      std::error_code ignored;
-      std::filesystem::remove(nativePath(*path), ignored);
-      return failed(sync_messages::digestMismatch(entry.Path));
-    }
+    // The verdicts on the file that stood at the name are spoiled: the name leads to the new one.
+    ahead.written(downloaded->replaced ? downloaded->replaced : downloaded->file);
     report(i + 1);
   }
   if (progress != nullptr) progress->setValue(1.0);

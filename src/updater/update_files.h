@@ -11,9 +11,11 @@ namespace zentaria {
 // Brings the game files in the working directory up to date with the update server named by
 // launcher.ini: fetches BaseURL + "/filelist.json" and, entry by entry in manifest order, hashes
 // the local file and downloads it when its digest differs from the manifest's (compared exactly,
-// so an upper-case digest downloads every time), verifying a download against a non-empty digest
-// without regard to letter case and deleting it on a mismatch. Files that are not listed are
-// never touched. The first failure stops the sync; files already downloaded stay.
+// so an upper-case digest downloads every time). A download is put in place only once its
+// transfer has ended and its bytes hold a non-empty digest (compared without regard to letter
+// case): a failed one leaves the file as it was (see downloadFile). Files that are not listed
+// are never touched; what a killed launcher's download left in a folder an entry names is
+// removed. The first failure stops the sync; files already downloaded stay.
 //
 // One sync per game folder at a time: while another process or thread syncs the working
 // directory, this one shows "Başka bir güncelleme sürüyor, bekleniyor..." on `statusLabel` and

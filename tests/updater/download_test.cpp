@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/file_replacement.h"
 #include "support/http_server.h"
+#include "support/file_tree.h"
 #include "support/read_only.h"
 #include "support/temp_dir.h"
 #include "updater/file_digest.h"
@@ -15,6 +17,14 @@ namespace zentaria {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether `folder` holds a file a download in progress writes.
+bool holdsStagedFile(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (isStagedFileName(entry.path().filename().string())) return true;
+  }
+  return false;
+}
 
 // The update server's answers that downloads meet.
 class DownloadTest : public testing::Test {
@@ -73,15 +83,39 @@ TEST_F(DownloadTest, WritesFileAndReturnsItsDigest) {
   }
 }
 
-TEST_F(DownloadTest, TruncatesInPlaceKeepingPermissionBits) {
-#ifdef _WIN32
-  GTEST_SKIP() << "permission bits are POSIX's; what Windows keeps of a file is tested with OpenFile";
-#endif
+// The new bytes take the name in one step: a hard link to the old file still holds the old
+// bytes, as nothing was written into that file.
+TEST_F(DownloadTest, ReplacesTheFileKeepingItsPermissionBits) {
   const std::string target = dir.write("Zentar.exe", std::string(500'000, 'o'));
+  std::error_code error;
+  fs::create_hard_link(target, dir.file("old-copy.exe"), error);
+#ifndef _WIN32
   fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+#endif
   ASSERT_TRUE(downloadFile(http.url("/file"), target).has_value());
   EXPECT_EQ(test::readFile(target), content);
+  if (!error) {
+    EXPECT_EQ(test::readFile(dir.file("old-copy.exe")), std::string(500'000, 'o'));
+  }
+#ifndef _WIN32
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+#endif
+  EXPECT_FALSE(holdsStagedFile(dir.path()));
+}
+
+// A link at the listed name is replaced by the download: the file it led to is never written.
+TEST_F(DownloadTest, ALinkAtTheNameIsReplacedNotWrittenThrough) {
+  const test::TempDir outside;
+  const std::string victim = outside.write("mine.txt", "the player's own file");
+  std::error_code error;
+  fs::create_symlink(victim, dir.path() / "Zentar.exe", error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  const auto downloaded = downloadFile(client, http.url("/file"), dir.file("Zentar.exe"));
+  ASSERT_TRUE(downloaded.has_value()) << downloaded.error().message;
+  EXPECT_EQ(test::readFile(victim), "the player's own file");
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "Zentar.exe"));
+  EXPECT_EQ(test::readFile(dir.path() / "Zentar.exe"), content);
+  EXPECT_EQ(downloaded->replaced, digestFile(victim).file);
 }
 
 TEST_F(DownloadTest, RefusesAnswersOtherThan200BeforeTouchingTheFile) {
@@ -122,27 +156,37 @@ TEST_F(DownloadTest, NoResponseIsADownloadError) {
   EXPECT_EQ(test::readFile(target), "old");
 }
 
-TEST_F(DownloadTest, EmptyBodyTruncatesAndFails) {
-  const std::string target = dir.write("old.dat", "old");
-  const Status result = downloadFile(http.url("/empty"), target);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message, "dosya indirilemedi (0 byte yazıldı)");
-  EXPECT_TRUE(fs::exists(target));
-  EXPECT_EQ(fs::file_size(target), 0U);
-}
-
-TEST_F(DownloadTest, BrokenBodyIsAWriteErrorAndLeavesThePartBehind) {
+// Whatever ends a download short of its listed bytes, the file at the name stays exactly as it
+// was and nothing of the download is left beside it.
+TEST_F(DownloadTest, AFailedDownloadLeavesTheOldFileAndNoStagedFile) {
   const struct {
     const char* path;
-    std::uintmax_t written;
-  } cases[] = {{"/short", 40'000}, {"/cut", 15'000}};
+    std::string expected;  // the digest asked for; empty: none
+    std::string error;     // the message, or its start
+  } cases[] = {
+      {"/empty", "", "dosya indirilemedi (0 byte yazıldı)"},
+      {"/short", "", "yazma hatası: "},  // the body ended before its announced length
+      {"/cut", "", "yazma hatası: "},    // a chunked body without its last chunk
+      {"/file", test::digestOf("something else"), "indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: "},
+  };
   for (const auto& c : cases) {
-    const std::string target = dir.write(std::string("broken") + c.path, "old");
-    const Status result = downloadFile(http.url(c.path), target);
+    const std::string target = dir.write("game.exe", "the good copy");
+    const auto result = downloadFile(client, http.url(c.path), target, c.expected);
     ASSERT_FALSE(result.has_value()) << c.path;
-    EXPECT_TRUE(result.error().message.starts_with("yazma hatası: ")) << result.error().message;
-    EXPECT_EQ(fs::file_size(target), c.written) << c.path;
+    EXPECT_TRUE(result.error().message.starts_with(c.error)) << result.error().message;
+    EXPECT_EQ(test::readFile(target), "the good copy") << c.path;
+    EXPECT_FALSE(holdsStagedFile(dir.path())) << c.path;
   }
+}
+
+// The digest asked for is compared without regard to letter case.
+TEST_F(DownloadTest, TheExpectedDigestIsComparedIgnoringCase) {
+  std::string upper = test::digestOf(content);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string target = dir.file("checked.dat");
+  const auto downloaded = downloadFile(client, http.url("/file"), target, upper);
+  ASSERT_TRUE(downloaded.has_value()) << downloaded.error().message;
+  EXPECT_EQ(test::readFile(target), content);
 }
 
 TEST_F(DownloadTest, UnwritableTargetLeavesOldFile) {

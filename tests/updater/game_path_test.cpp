@@ -47,6 +47,11 @@ TEST(GamePath, AcceptsPathsInsideTheGameFolderAndNormalisesThem) {
       {"LAUNCHER~1.INI", "LAUNCHER~1.INI"},
       {"~1.ini", "~1.ini"},
       {"LAUNCH~X.INI", "LAUNCH~X.INI"},
+      // Near a download's staged name, but not it.
+      {"~ZT0A1B2.TMP/x", "~ZT0A1B2.TMP/x"},
+      {"~ZT0A1BG.TMP", "~ZT0A1BG.TMP"},
+      {"~ZT0A1B.TMP", "~ZT0A1B.TMP"},
+      {"~ZT0A1B2.TMP.bak", "~ZT0A1B2.TMP.bak"},
   };
   for (const auto& c : cases) {
     const auto result = checkGamePath(c.path);
@@ -71,7 +76,9 @@ TEST(GamePath, RefusesPathsThatLeaveItOrThatWindowsCannotHold) {
       // the launcher's settings file, in every spelling that names it, and its Windows short names
       "launcher.ini", "./launcher.ini", "x/../launcher.ini", "data\\..\\launcher.ini", "LAUNCHER.INI", "Launcher.Ini",
       ".//launcher.ini", "launcher.ini.", "launcher.ini ", "LAUNCH~1.INI", "launch~2.ini", "LA4F2A~1.INI",
-      "LAUNC~10.INI"};
+      "LAUNC~10.INI",
+      // the names a download in progress takes, in any folder and letter case
+      "~ZT0A1B2.TMP", "data/~zt9f8e7.tmp", "./~Zt00000.Tmp"};
   for (const std::string& path : refused) {
     const auto result = checkGamePath(path);
     ASSERT_FALSE(result.has_value()) << path;
@@ -91,6 +98,7 @@ TEST(GamePath, SaysWhyItRefuses) {
       {"a/tab\there", "\"tab\there\" is a name Windows cannot hold: a control character"},
       {"a?b", "\"a?b\" is a name Windows cannot hold: one of < > \" | ? *"},
       {"x/../Launcher.INI", "the launcher's settings file, which a sync never writes"},
+      {"data/~ZT0A1B2.TMP", "a name the launcher gives a download in progress"},
   };
   for (const auto& [path, why] : cases) EXPECT_EQ(gamePathRefusal(path), why) << path;
 }

@@ -1,5 +1,6 @@
 // Pipes, sockets and devices at a listed path are never read or written: the sync treats them as
-// unreadable files and fails to download over them, without waiting on them.
+// unreadable files and fails to download over them, without waiting on them; a link to a device
+// is replaced like any link.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -51,7 +52,7 @@ TEST_F(SpecialFiles, AreNeverDownloadedOver) {
     r.set_content("bytes", "application/octet-stream");
   });
   http.start();
-  for (const std::string& path : {pipe, socketPath, device, std::string("/dev/null")}) {
+  for (const std::string& path : {pipe, socketPath, std::string("/dev/null")}) {
     const Status result = downloadFile(http.url("/file"), path);
     ASSERT_FALSE(result.has_value()) << path;
     EXPECT_EQ(result.error().message, "dosya oluşturulamadı: open " + path + ": not a regular file");
@@ -59,6 +60,11 @@ TEST_F(SpecialFiles, AreNeverDownloadedOver) {
   struct stat status{};
   ASSERT_EQ(::stat(pipe.c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+  // A link to a device is a link: the download replaces it and the device is never opened.
+  ASSERT_TRUE(downloadFile(http.url("/file"), device).has_value());
+  ASSERT_EQ(::lstat(device.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/file_replacement.h"
 #include "support/file_tree.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
@@ -69,6 +70,7 @@ class SyncTest : public testing::Test {
       if (hook) hook();
       const std::lock_guard lock(mutex);
       ++downloads[request.matches[1]];
+      if (const auto answer = answers.find(request.matches[1]); answer != answers.end()) return answer->second(r);
       const auto it = files.find(request.matches[1]);
       if (it == files.end()) {
         r.status = 404;
@@ -145,6 +147,7 @@ class SyncTest : public testing::Test {
   std::function<void(httplib::Response&)> manifestAnswer;
   std::function<void()> beforeDownload;  // runs once, on the server's thread, before a file is served
   std::map<std::string, std::string> files;
+  std::map<std::string, std::function<void(httplib::Response&)>> answers;  // /files/NAME answered its own way
   std::map<std::string, int> downloads;
 };
 
@@ -213,7 +216,8 @@ TEST_F(SyncTest, RefusedPathStopsBeforeAnythingIsWritten) {
   const std::string settings = test::readFile(game.path() / "launcher.ini");
   for (const std::string& path :
        std::vector<std::string>{escape, "../x.dat", "data\\..\\..\\x.dat", "/tmp/x.dat", "\\x.dat", "C:\\x.dat",
-                                "c:x.dat", "launcher.ini", "./Launcher.INI", "x/../launcher.ini", "LAUNCH~1.INI"}) {
+                                "c:x.dat", "launcher.ini", "./Launcher.INI", "x/../launcher.ini", "LAUNCH~1.INI",
+                                "~ZT0A1B2.TMP", "data/~zt0a1b2.tmp"}) {
     setManifest({publish("ok", "ok.dat", "ok"), publish("x", path, "evil")});
     const Status result = sync();
     ASSERT_FALSE(result.has_value()) << path;
@@ -293,13 +297,87 @@ TEST_F(SyncTest, AFileNamedAgainIsCheckedAsItsDownloadLeftIt) {
   EXPECT_EQ(status.texts.size(), 2 * entries.size());
 }
 
-TEST_F(SyncTest, MismatchedDownloadIsDeleted) {
-  setManifest({entry("m", "m.dat", publishUrl("m", "actual"), test::digestOf("expected"))});
-  const Status result = sync();
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message,
-            "indirme hatası (m): indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: m.dat");
-  EXPECT_FALSE(fs::exists(game.path() / "m.dat"));
+TEST_F(SyncTest, MismatchedDownloadLeavesTheFileAsItWas) {
+  for (const bool present : {false, true}) {
+    if (present) game.write("m.dat", "old");
+    setManifest({entry("m", "m.dat", publishUrl("m", "actual"), test::digestOf("expected"))});
+    const Status result = sync();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message,
+              "indirme hatası (m): indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: m.dat");
+    EXPECT_EQ(fs::exists(game.path() / "m.dat"), present);
+    if (present) {
+      EXPECT_EQ(test::readFile(game.path() / "m.dat"), "old");
+    }
+  }
+}
+
+// A server that sends a program of its own and breaks the transfer off (a body shorter than it
+// announced, a chunked body without its last chunk) leaves the player's good copy in place: a
+// game started now, by this launcher or another window of it, is the good one.
+TEST_F(SyncTest, ABrokenDownloadOfTheGameLeavesTheGoodCopy) {
+  const std::string evil(1000, 'E');
+  answers["short"] = [evil](httplib::Response& r) {
+    r.set_content_provider(evil.size() + 1000, "application/octet-stream",
+                           [evil](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                             return offset == 0 && sink.write(evil.data(), evil.size());
+                           });
+  };
+  answers["chunks"] = [evil](httplib::Response& r) {
+    r.set_chunked_content_provider("application/octet-stream", [evil](std::size_t offset, httplib::DataSink& sink) {
+      return offset == 0 && sink.write(evil.data(), evil.size());
+    });
+  };
+  for (const char* name : {"short", "chunks"}) {
+    const std::string game_exe = game.write("Zentar.exe", "the good game");
+    setManifest({entry("Zentar.exe", "Zentar.exe", http.url(std::string("/files/") + name), test::digestOf("v2"))});
+    const Status result = sync();
+    ASSERT_FALSE(result.has_value()) << name;
+    EXPECT_TRUE(result.error().message.starts_with("indirme hatası (Zentar.exe): yazma hatası: "))
+        << result.error().message;
+    EXPECT_EQ(test::readFile(game_exe), "the good game") << name;
+    for (const auto& file : fs::directory_iterator(game.path())) {
+      EXPECT_FALSE(isStagedFileName(file.path().filename().string())) << file.path();
+    }
+  }
+}
+
+// Anyone who can write the game folder may put a link at a listed name, to a file of the
+// player's elsewhere or to the settings file: the sync replaces the link and writes neither.
+TEST_F(SyncTest, ALinkAtAListedNameIsReplacedNotWrittenThrough) {
+  const test::TempDir outside;
+  const std::string victim = outside.write("documents.txt", "the player's own");
+  const std::string settings = test::readFile(game.path() / "launcher.ini");
+  fs::create_directories(game.path() / "data");
+  std::error_code error;
+  fs::create_symlink(victim, game.path() / "Zentar.exe", error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  fs::create_symlink(game.path() / "launcher.ini", game.path() / "data/world.pak");
+
+  setManifest({publish("game", "Zentar.exe", "the game"), publish("world", "data/world.pak", "the world")});
+  ASSERT_TRUE(sync().has_value());
+  EXPECT_EQ(test::readFile(victim), "the player's own");
+  EXPECT_EQ(test::readFile(game.path() / "launcher.ini"), settings);
+  EXPECT_EQ(test::readFile(game.path() / "Zentar.exe"), "the game");
+  EXPECT_EQ(test::readFile(game.path() / "data/world.pak"), "the world");
+  EXPECT_FALSE(fs::is_symlink(game.path() / "Zentar.exe"));
+}
+
+// What a killed launcher's downloads left is removed by the next sync, in every folder an entry
+// names, also where nothing is downloaded; other files are left alone.
+TEST_F(SyncTest, LeftoversOfAKilledDownloadAreRemoved) {
+  setManifest({publish("a", "a.dat", "A"), publish("b", "data/b.dat", "B")});
+  game.write("a.dat", "A");
+  game.write("data/b.dat", "B");
+  for (const char* leftover : {"~ZT0A1B2.TMP", "data/~zt9f8e7.tmp"}) game.write(leftover, "part of a download");
+  for (const char* kept : {"~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"}) game.write(kept, "mine");
+  ASSERT_TRUE(sync().has_value());
+  EXPECT_EQ(downloadsOf("a") + downloadsOf("b"), 0);
+  EXPECT_FALSE(fs::exists(game.path() / "~ZT0A1B2.TMP"));
+  EXPECT_FALSE(fs::exists(game.path() / "data/~zt9f8e7.tmp"));
+  for (const char* kept : {"~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"}) {
+    EXPECT_EQ(test::readFile(game.path() / kept), "mine") << kept;
+  }
 }
 
 TEST_F(SyncTest, UnwritableFileFailsAndStays) {

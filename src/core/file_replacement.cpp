@@ -1,0 +1,55 @@
+#include "core/file_replacement.h"
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include "core/ascii.h"
+#include "core/native_path.h"
+
+namespace zentaria {
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : staged_(std::exchange(other.staged_, {})), target_(std::move(other.target_)), replaced_(other.replaced_) {}
+
+FileReplacement::~FileReplacement() {
+  if (staged_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(staged_, ignored);
+}
+
+std::filesystem::path FileReplacement::stagedPathIn(const std::filesystem::path& folder) {
+  // Names that follow each other from a random start: one launcher's names do not meet another's
+  // in the same folder, and a name taken anyway only costs the next try.
+  static std::atomic<std::uint32_t> next{std::random_device{}()};
+  char name[16];
+  std::snprintf(name, sizeof name, "~ZT%05X.TMP", static_cast<unsigned>(next.fetch_add(1) & 0xFFFFF));
+  return folder / name;
+}
+
+bool isStagedFileName(std::string_view name) {
+  if (name.size() != 12 || !equalsIgnoringAsciiCase(name.substr(0, 3), "~zt") ||
+      !equalsIgnoringAsciiCase(name.substr(8), ".tmp")) {
+    return false;
+  }
+  for (const char c : name.substr(3, 5)) {
+    const char lower = lowerAscii(c);
+    if (!((lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'f'))) return false;
+  }
+  return true;
+}
+
+void removeStagedFiles(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(nativePath(folder), error);
+  for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+    const std::filesystem::path& path = it->path();
+    if (!isStagedFileName(genericUtf8Path(path.filename()))) continue;
+    std::error_code ignored;
+    if (!it->is_directory(ignored)) std::filesystem::remove(path, ignored);
+  }
+}
+
+}  // namespace zentaria

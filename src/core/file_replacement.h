@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/open_file.h"
+
+namespace zentaria {
+
+// A file put in place only once it is complete: the new content is written to a staged file in
+// the target's own folder, under a name of its own created exclusively, and renamed over the
+// target in one step (rename on POSIX, MoveFileExW with replace and write-through on Windows).
+// Until then the target stays exactly as it was; a link at the target's name is replaced, never
+// written through. The staged file is removed unless commit() succeeded. Owns the staged file's
+// name, not its descriptor; used from one thread at a time.
+class FileReplacement {
+ public:
+  // What begin() gives: the replacement and the staged file, open for writing.
+  struct Begun;
+
+  // Checks that `target` (see nativePath) may be replaced: nothing there, a link, or a regular
+  // file this user may write (a read-only file, a folder or a file another program holds open
+  // without sharing it fails as opening it for writing would: "open TARGET: reason", "open TARGET:
+  // Is a directory", "open TARGET: not a regular file"). Then creates the staged file beside it,
+  // with the permission bits of the regular file at the name (an updated executable stays
+  // executable) and, on Windows, its hidden and system attributes. Messages, the staged file's
+  // own included, name `target`. The target's folder must exist.
+  [[nodiscard]] static Result<Begun> begin(const std::string& target);
+
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&&) = delete;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  // The file that `target` led to when begin() looked (through a link, where there was one);
+  // empty when there was none.
+  const std::optional<FileIdentity>& replaced() const { return replaced_; }
+
+  // Puts the staged file, closed by now, at the target's name. Fails with "rename TARGET: reason",
+  // leaving the target as it was and removing the staged file.
+  [[nodiscard]] Status commit();
+
+ private:
+  FileReplacement(std::filesystem::path staged, std::string target, std::optional<FileIdentity> replaced)
+      : staged_(std::move(staged)), target_(std::move(target)), replaced_(replaced) {}
+
+  // A staged file's name, different on each call (see isStagedFileName), in `folder`.
+  static std::filesystem::path stagedPathIn(const std::filesystem::path& folder);
+  // How many names begin() tries before it gives up on a folder where each is taken.
+  static constexpr int attempts = 32;
+
+  std::filesystem::path staged_;  // empty once committed or moved from
+  std::string target_;
+  std::optional<FileIdentity> replaced_;
+};
+
+struct FileReplacement::Begun {
+  FileReplacement replacement;
+  OpenFile file;
+};
+
+// Whether `name` (one path segment) is a name a staged file takes: "~ZT" and five hex digits
+// with the extension ".TMP", in any letter case. A valid short (8.3) name, so that Windows gives
+// it no second name that another path could reach it by.
+bool isStagedFileName(std::string_view name);
+
+// Removes the staged files left in `folder` (see nativePath) by a replacement that never ended,
+// as when the program was killed; anything else there is left alone, and a folder that cannot be
+// read is passed over.
+void removeStagedFiles(const std::string& folder);
+
+}  // namespace zentaria
