@@ -4,8 +4,10 @@
 //                                    keys, commas between them, as the build setting takes them)
 //                                    the manifest must be signed by one of them; exit status 1 and
 //                                    the error on failure
-//   zentaria-bench sign FILE KEY     writes FILE.sig, the signature of the manifest FILE by the
-//                                    private key in the PEM file KEY, valid for 30 days
+//   zentaria-bench sign FILE KEY SITE
+//                                    writes FILE.sig, the signature of the manifest FILE for the
+//                                    base address SITE by the private key in the PEM file KEY,
+//                                    valid for 30 days
 //   zentaria-bench hash FILE         prints the file's SHA-256 digest
 //   zentaria-bench decode FILE       decodes the manifest FILE as a sync does, in the pieces a
 //                                    transfer hands over, and prints its number of entries and
@@ -55,7 +57,7 @@ int sync(const char* folder, const std::string& keys) {
   return result ? 0 : failed(result.error().message);
 }
 
-int sign(const std::string& file, const std::string& keyFile) {
+int sign(const std::string& file, const std::string& keyFile, const std::string& site) {
   auto key = zentaria::SigningKey::fromPemFile(keyFile);
   if (!key) return failed(key.error().message);
   const auto manifest = zentaria::readWholeFile(file, std::size_t{1} << 30);
@@ -64,7 +66,7 @@ int sign(const std::string& file, const std::string& keyFile) {
   keys.push_back(std::move(*key));
   const auto expires =
       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::days(30);
-  const auto signature = zentaria::signatureFileFor(*manifest, keys, expires);
+  const auto signature = zentaria::signatureFileFor(*manifest, {site}, keys, expires);
   if (!signature) return failed(signature.error().message);
   const zentaria::Status written = zentaria::writeWholeFile(file + ".sig", *signature);
   return written ? 0 : failed(written.error().message);
@@ -98,10 +100,10 @@ int main(int argc, char** argv) {
     return digest.empty() ? 1 : 0;
   }
   if (mode == "sync" && argc <= 4) return sync(argv[2], argc == 4 ? argv[3] : "");
-  if (mode == "sign" && argc == 4) return sign(argv[2], argv[3]);
+  if (mode == "sign" && argc == 5) return sign(argv[2], argv[3], argv[4]);
   if (mode == "decode" && argc == 3) return decode(argv[2]);
   std::fprintf(stderr,
-               "usage: zentaria-bench sync DIR [KEYS] | zentaria-bench sign FILE KEY | zentaria-bench hash FILE | "
+               "usage: zentaria-bench sync DIR [KEYS] | zentaria-bench sign FILE KEY SITE | zentaria-bench hash FILE | "
                "zentaria-bench decode FILE\n");
   return 2;
 }

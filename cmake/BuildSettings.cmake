@@ -21,10 +21,20 @@ if(NOT _zentaria_token_length EQUAL 22)
 endif()
 
 # The publisher's keys, as C++ string literals for the generated header.
-string(REPLACE "," ";" _zentaria_keys "${ZENTARIA_PUBLISHER_KEYS}")
+# A value that is not empty must be keys and only keys: one that holds only separators and blanks
+# (what "$PRIMARY,$BACKUP" becomes when both are unset) would build a launcher that asks for no
+# signature at all.
+string(STRIP "${ZENTARIA_PUBLISHER_KEYS}" _zentaria_keys)
+string(REPLACE "," ";" _zentaria_keys "${_zentaria_keys}")
 list(TRANSFORM _zentaria_keys STRIP)
-list(REMOVE_ITEM _zentaria_keys "")
 list(LENGTH _zentaria_keys _zentaria_key_count)
+set(_zentaria_key_number 0)
+foreach(_zentaria_key IN LISTS _zentaria_keys)
+  math(EXPR _zentaria_key_number "${_zentaria_key_number} + 1")
+  if(_zentaria_key STREQUAL "")
+    message(FATAL_ERROR "ZENTARIA_PUBLISHER_KEYS: key ${_zentaria_key_number} is empty: every item between commas must be a key (leave the whole setting empty for a launcher that asks for no signature)")
+  endif()
+endforeach()
 if(_zentaria_key_count GREATER 3)
   message(FATAL_ERROR "ZENTARIA_PUBLISHER_KEYS holds ${_zentaria_key_count} keys: at most 3")
 endif()

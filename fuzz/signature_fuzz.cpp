@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!file.starts_with(read->signedPart)) std::abort();
   if (read->signatures.empty() || read->signatures.size() > zentaria::maxSignatureLines) std::abort();
-  std::string again = zentaria::signedPartOf(read->expires, read->length, read->sha256);
+  std::string again = zentaria::signedPartOf(read->sites, read->expires, read->length, read->sha256);
   if (again != read->signedPart || zentaria::utcTimeText(read->expires) != read->expiresText) std::abort();
   for (const zentaria::SignatureLine& line : read->signatures)
     again += zentaria::signatureLineOf(line.keyId, line.signature);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/ascii.h"
 #include "net/curl_library.h"
 #include "net/http_client.h"
 
@@ -50,6 +51,17 @@ Result<HttpTarget> parseHttpUrl(const std::string& url) {
     return fail("unsupported protocol scheme \"" + target.scheme + "\" in \"" + url + "\"");
   }
   return target;
+}
+
+Result<std::string> comparableHttpUrl(const std::string& url) {
+  const auto target = parseHttpUrl(url);
+  if (!target) return std::unexpected(target.error());
+  Url parsed(*curlLibrary());
+  parsed.set(url);
+  std::string text = target->scheme + "://" + lowerAscii(target->host) + ":" + std::to_string(target->port);
+  text += parsed.get(CURLUPART_PATH);
+  if (const std::string query = parsed.get(CURLUPART_QUERY); !query.empty()) text += "?" + query;
+  return text;
 }
 
 Result<std::string> resolveLocation(const std::string& base, const std::string& location) {

@@ -23,6 +23,12 @@ struct HttpTarget {
 // when it cannot be loaded. Any thread, once a program has started the HTTP layer itself.
 [[nodiscard]] Result<HttpTarget> parseHttpUrl(const std::string& url);
 
+// `url` as parseHttpUrl reads it, in one spelling for comparing addresses: the scheme and the host
+// in lower case, the port always written, then the path and the query as libcurl gives them
+// ("HTTPS://Updates.Example/game" and "https://updates.example:443/game" are the same address).
+// Fails as parseHttpUrl does.
+[[nodiscard]] Result<std::string> comparableHttpUrl(const std::string& url);
+
 // `location` (a redirect's Location, absolute or relative) resolved against `base`, an address
 // parseHttpUrl accepted. Fails with "invalid redirect location \"LOCATION\"".
 [[nodiscard]] Result<std::string> resolveLocation(const std::string& base, const std::string& location);

@@ -10,7 +10,8 @@
 namespace zentaria {
 namespace {
 
-constexpr std::string_view header = "zentaria-filelist-sig 1";
+constexpr std::string_view header = "zentaria-filelist-sig 2";
+constexpr std::string_view formerHeader = "zentaria-filelist-sig 1";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -68,30 +69,53 @@ Result<ManifestSignature> parseManifestSignature(std::string_view file) {
     lines.push_back(file.substr(start, end - start));
     start = end + 1;
   }
-  if (lines.size() < 5) return fail("the signature file has " + std::to_string(lines.size()) + " lines, not 5 to 7");
-  if (lines.size() > 4 + maxSignatureLines) {
+  ManifestSignature signature;
+  if (lines[0] == formerHeader) {
+    return badLine(1, "format 1, which names no site: sign the manifest again with this version's zentaria-mkmanifest");
+  }
+  if (lines[0] != header) return badLine(1, "not \"" + std::string(header) + "\"");
+  if (lines.size() < 6) {
+    return fail("the signature file has " + std::to_string(lines.size()) + " lines, not at least 6");
+  }
+  std::size_t at = 1;  // the line read next
+  for (; at < lines.size() && lines[at].starts_with("site "); ++at) {
+    const std::string_view site = lines[at].substr(5);
+    if (site.empty() || site.find(' ') != std::string_view::npos) {
+      return badLine(at + 1, "not \"site\" and a base address without blanks");
+    }
+    if (signature.sites.size() == maxSignatureSites) {
+      return badLine(at + 1, "more than " + std::to_string(maxSignatureSites) + " site lines");
+    }
+    signature.sites.emplace_back(site);
+  }
+  if (signature.sites.empty()) return badLine(2, "not \"site\" and the base address the manifest was made for");
+  if (lines.size() < at + 4) {
+    return fail("the signature file has " + std::to_string(lines.size()) + " lines, not at least " +
+                std::to_string(at + 4));
+  }
+  if (lines.size() > at + 3 + maxSignatureLines) {
     return fail("the signature file has more than " + std::to_string(maxSignatureLines) + " sig lines");
   }
-
-  ManifestSignature signature;
-  if (lines[0] != header) return badLine(1, "not \"" + std::string(header) + "\"");
-  if (!lines[1].starts_with("expires ") || !parseUtcTime(lines[1].substr(8), signature.expires)) {
-    return badLine(2, "not \"expires\" and a UTC time such as 2027-03-01T00:00:00Z");
+  if (!lines[at].starts_with("expires ") || !parseUtcTime(lines[at].substr(8), signature.expires)) {
+    return badLine(at + 1, "not \"expires\" and a UTC time such as 2027-03-01T00:00:00Z");
   }
-  signature.expiresText = std::string(lines[1].substr(8));
-  const std::string_view length = lines[2].starts_with("length ") ? lines[2].substr(7) : std::string_view();
+  signature.expiresText = std::string(lines[at].substr(8));
+  ++at;
+  const std::string_view length = lines[at].starts_with("length ") ? lines[at].substr(7) : std::string_view();
   const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), signature.length);
   if (length.empty() || !std::all_of(length.begin(), length.end(), isDigit) ||
       (length.size() > 1 && length[0] == '0') || error != std::errc() || end != length.data() + length.size()) {
-    return badLine(3, "not \"length\" and a number of bytes");
+    return badLine(at + 1, "not \"length\" and a number of bytes");
   }
-  if (!lines[3].starts_with("sha256 ") || !isLowerHex(lines[3].substr(7), 32)) {
-    return badLine(4, "not \"sha256\" and 64 lower-case hex digits");
+  ++at;
+  if (!lines[at].starts_with("sha256 ") || !isLowerHex(lines[at].substr(7), 32)) {
+    return badLine(at + 1, "not \"sha256\" and 64 lower-case hex digits");
   }
-  signature.sha256 = std::string(lines[3].substr(7));
-  signature.signedPart = std::string(file.substr(0, lines[3].data() + lines[3].size() + 1 - file.data()));
+  signature.sha256 = std::string(lines[at].substr(7));
+  signature.signedPart = std::string(file.substr(0, lines[at].data() + lines[at].size() + 1 - file.data()));
+  ++at;
 
-  for (std::size_t i = 4; i < lines.size(); ++i) {
+  for (std::size_t i = at; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (!line.starts_with("sig ") || line.size() < 4 + 16 + 1 || line[4 + 16] != ' ') {
       return badLine(i + 1, "not \"sig\", a key id of 16 lower-case hex digits and a signature");
@@ -120,8 +144,10 @@ std::string utcTimeText(std::chrono::sys_seconds time) {
   return text;
 }
 
-std::string signedPartOf(std::chrono::sys_seconds expires, std::uint64_t length, std::string_view sha256) {
+std::string signedPartOf(const std::vector<std::string>& sites, std::chrono::sys_seconds expires,
+                         std::uint64_t length, std::string_view sha256) {
   std::string part(header);
+  for (const std::string& site : sites) part.append("\nsite ").append(site);
   part.append("\nexpires ").append(utcTimeText(expires));
   part.append("\nlength ").append(std::to_string(length));
   part.append("\nsha256 ").append(sha256).append("\n");

@@ -16,19 +16,22 @@ namespace zentaria {
 // The detached signature of a manifest, BaseURL + "/filelist.json.sig": ASCII, lines ended by a
 // line feed alone, at most maxSignatureFileSize bytes, exactly these lines in this order:
 //
-//   zentaria-filelist-sig 1
+//   zentaria-filelist-sig 2
+//   site https://updates.zentaria.example/game
 //   expires 2027-03-01T00:00:00Z
 //   length 18342
 //   sha256 <64 lower-case hex digits: SHA-256 of the manifest's bytes as decoded (after gzip)>
 //   sig <16 lower-case hex digits: a key id> <base64 of the 64-byte r || s>
 //
-// with one to three "sig" lines. The signed message is every byte from the start up to and
-// including the line feed that ends the "sha256" line; each "sig" line holds an ECDSA P-256
-// signature over it (SHA-256) and the id of the key that made it: the first 8 bytes of the
+// with one to maxSignatureSites "site" lines, each a base address (BaseURL) the manifest was made
+// for, and one to maxSignatureLines "sig" lines. The signed message is every byte from the start
+// up to and including the line feed that ends the "sha256" line; each "sig" line holds an ECDSA
+// P-256 signature over it (SHA-256) and the id of the key that made it: the first 8 bytes of the
 // SHA-256 of the key's 65-byte point. `length` is decimal without leading zeros; `expires` is a
-// UTC time in exactly that form.
+// UTC time in exactly that form, of a year up to 9999. Format 1, which named no site, is refused.
 inline constexpr std::size_t maxSignatureFileSize = 4096;
 inline constexpr std::size_t maxSignatureLines = 3;
+inline constexpr std::size_t maxSignatureSites = 8;
 
 using KeyId = std::array<std::uint8_t, 8>;
 
@@ -39,6 +42,7 @@ struct SignatureLine {
 
 struct ManifestSignature {
   std::string signedPart;  // the signed message, as it stands in the file
+  std::vector<std::string> sites;  // the base addresses it was made for, as written
   std::chrono::sys_seconds expires;
   std::string expiresText;  // as written: "2027-03-01T00:00:00Z"
   std::uint64_t length = 0;
@@ -54,8 +58,10 @@ struct ManifestSignature {
 [[nodiscard]] Result<ManifestSignature> parseManifestSignature(std::string_view file);
 
 // The signed part for a manifest of `length` bytes with digest `sha256` (64 lower-case hex
-// digits), valid until `expires` (whole seconds, UTC).
-std::string signedPartOf(std::chrono::sys_seconds expires, std::uint64_t length, std::string_view sha256);
+// digits) made for the base addresses `sites` (one or more, each printable ASCII without a
+// blank), valid until `expires` (whole seconds, UTC).
+std::string signedPartOf(const std::vector<std::string>& sites, std::chrono::sys_seconds expires,
+                         std::uint64_t length, std::string_view sha256);
 
 // A "sig" line, its line feed included.
 std::string signatureLineOf(const KeyId& keyId, const P256Signature& signature);

@@ -4,6 +4,7 @@
 
 #include "core/base64.h"
 #include "core/build_settings.h"
+#include "net/http_url.h"
 #include "updater/sync_messages.h"
 
 namespace zentaria {
@@ -34,8 +35,28 @@ std::optional<P256PublicKey> publicKeyFromBase64(std::string_view text) {
   return key;
 }
 
+namespace {
+
+// Whether `signature` names the site whose manifest is at `manifestURL`.
+Status checkSite(const ManifestSignature& signature, const std::string& manifestURL) {
+  const auto here = comparableHttpUrl(manifestURL);
+  for (const std::string& site : signature.sites) {
+    const auto there = comparableHttpUrl(site + std::string(manifestFileName));
+    if (here && there && *here == *there) return {};
+  }
+  std::string sites;
+  for (const std::string& site : signature.sites) sites.append(sites.empty() ? "" : ", ").append(site);
+  std::string_view base = manifestURL;
+  if (base.ends_with(manifestFileName)) base.remove_suffix(manifestFileName.size());
+  return fail(sync_messages::signatureRefused("the signature is for " + sites + ", not for this launcher's site " +
+                                              std::string(base)));
+}
+
+}  // namespace
+
 Result<ManifestSignature> checkSignatureFile(std::string_view file, const ManifestTrust& trust,
-                                             std::chrono::system_clock::time_point now) {
+                                             std::chrono::system_clock::time_point now,
+                                             const std::string& manifestURL) {
   auto signature = parseManifestSignature(file);
   if (!signature) return fail(sync_messages::signatureRefused(signature.error().message));
   const Sha256Digest digest = sha256Of(signature->signedPart);
@@ -50,11 +71,14 @@ Result<ManifestSignature> checkSignatureFile(std::string_view file, const Manife
     if (valid) break;
   }
   if (!valid) return fail(sync_messages::signatureRefused("no valid signature by a key this launcher trusts"));
-  if (signature->expires <= now) {
+  // Compared in whole seconds: a time point of the system clock counts nanoseconds in 64 bits,
+  // which no time past 2262 fits, and a signature may be valid until 9999.
+  if (signature->expires <= std::chrono::floor<std::chrono::seconds>(now)) {
     return fail(sync_messages::signatureRefused("the signature expired at " + signature->expiresText +
                                                 " (this computer's clock says " +
                                                 utcTimeText(std::chrono::floor<std::chrono::seconds>(now)) + ")"));
   }
+  if (Status site = checkSite(*signature, manifestURL); !site) return std::unexpected(site.error());
   return signature;
 }
 

@@ -32,12 +32,20 @@ KeyId keyIdOf(const P256PublicKey& key);
 // The key whose point `text` spells in base64; none for any other text.
 std::optional<P256PublicKey> publicKeyFromBase64(std::string_view text);
 
-// The signature file `file` read and checked against `trust` at `now`: well-formed, with a sig
-// line whose key is trusted and whose signature over the signed part is valid (lines by unknown
-// keys are passed over), expiring later than `now`. Fails with "filelist imzası doğrulanamadı: "
-// and what is wrong; for an expired one, with the date it expired and the date `now` is.
+// The signature file `file` read and checked against `trust` at `now` for the manifest at
+// `manifestURL` (BaseURL + "/filelist.json"): well-formed, with a sig line whose key is trusted
+// and whose signature over the signed part is valid (lines by unknown keys are passed over),
+// expiring later than `now`, and made for this site: one of its sites + "/filelist.json" is
+// `manifestURL` as comparableHttpUrl reads both, so that one site's signed manifest (a staging
+// site's, signed with the same keys) is refused on another. Fails with "filelist imzası
+// doğrulanamadı: " and what is wrong; for an expired one, with the date it expired and the date
+// `now` is; for another site's, with both sites.
 [[nodiscard]] Result<ManifestSignature> checkSignatureFile(std::string_view file, const ManifestTrust& trust,
-                                                           std::chrono::system_clock::time_point now);
+                                                           std::chrono::system_clock::time_point now,
+                                                           const std::string& manifestURL);
+
+// The name of the manifest under a base address, as launcher.ini's BaseURL is joined to it.
+inline constexpr std::string_view manifestFileName = "/filelist.json";
 
 // Whether a manifest of `length` bytes with digest `sha256` (hex) is the one `signature` signed;
 // fails with "filelist imzası doğrulanamadı: " and which of the two differs.

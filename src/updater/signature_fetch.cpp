@@ -35,7 +35,7 @@ Result<ManifestSignature> fetchManifestSignature(HttpClient& client, const std::
     const std::string& cause = fetched.error().message;
     return fail(sink.tooLarge ? sync_messages::signatureRefused(cause) : sync_messages::signatureUnavailable(cause));
   }
-  return checkSignatureFile(sink.body, trust, now);
+  return checkSignatureFile(sink.body, trust, now, manifestURL);
 }
 
 }  // namespace zentaria

@@ -15,9 +15,9 @@ P256PublicKey publicKeyOf(const TestKey& key) {
   return point;
 }
 
-std::string signatureFile(std::string_view manifest, std::chrono::sys_seconds expires,
+std::string signatureFile(std::string_view manifest, const std::string& site, std::chrono::sys_seconds expires,
                           std::initializer_list<const TestKey*> keys) {
-  std::string file = signedPartOf(expires, manifest.size(), toHex(sha256Of(manifest)));
+  std::string file = signedPartOf({site}, expires, manifest.size(), toHex(sha256Of(manifest)));
   const Sha256Digest digest = sha256Of(file);
   for (const TestKey* key : keys) file += signatureLineOf(keyIdOf(publicKeyOf(*key)), signDigest(*key, digest));
   return file;

@@ -52,8 +52,9 @@ P256PublicKey publicKeyOf(const TestKey& key);
 // cryptography (OpenSSL here, BCrypt on Windows).
 P256Signature signDigest(const TestKey& key, const Sha256Digest& digest);
 
-// The signature file for `manifest`, valid until `expires`, signed by each of `keys` in turn.
-std::string signatureFile(std::string_view manifest, std::chrono::sys_seconds expires,
+// The signature file for `manifest` on the site `site` (a BaseURL), valid until `expires`, signed
+// by each of `keys` in turn.
+std::string signatureFile(std::string_view manifest, const std::string& site, std::chrono::sys_seconds expires,
                           std::initializer_list<const TestKey*> keys);
 
 // A day from now, in whole seconds: an expiry that holds for any test.

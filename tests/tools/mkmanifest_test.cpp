@@ -173,8 +173,8 @@ TEST_F(MkManifest, SignsTheManifestItWrites) {
 
   const auto before = std::chrono::system_clock::now();
   for (int run = 0; run < 2; ++run) {  // signing again leaves the signature out of the manifest again
-    ASSERT_EQ(runAndWait(tool, {"--sign", primary, "--sign", backup, "--expires-in-days", "7",
-                                published.path().string(), "https://u.example/game"})
+    ASSERT_EQ(runAndWait(tool, {"--sign", primary, "--sign", backup, "--expires-in-days", "7", "--also-site",
+                                "http://mirror.example/g", published.path().string(), "https://u.example/game"})
                   .value(),
               0);
   }
@@ -182,8 +182,12 @@ TEST_F(MkManifest, SignsTheManifestItWrites) {
   const std::string file = test::readFile(published.path() / "filelist.json.sig");
   EXPECT_EQ(manifest.find("filelist.json"), std::string::npos);
   for (const test::TestKey* key : {&test::primaryKey, &test::backupKey}) {
-    const auto checked = checkSignatureFile(file, ManifestTrust{{test::publicKeyOf(*key)}}, before);
+    const ManifestTrust trust{{test::publicKeyOf(*key)}};
+    EXPECT_TRUE(checkSignatureFile(file, trust, before, "http://mirror.example/g/filelist.json").has_value());
+    EXPECT_FALSE(checkSignatureFile(file, trust, before, "https://staging.example/game/filelist.json").has_value());
+    const auto checked = checkSignatureFile(file, trust, before, "https://u.example/game/filelist.json");
     ASSERT_TRUE(checked.has_value()) << checked.error().message;
+    EXPECT_EQ(checked->sites, (std::vector<std::string>{"https://u.example/game", "http://mirror.example/g"}));
     EXPECT_TRUE(checkSignedManifest(*checked, manifest.size(), toHex(sha256Of(manifest))).has_value());
     const double days = std::chrono::duration<double, std::ratio<86400>>(checked->expires - before).count();
     EXPECT_NEAR(days, 7.0, 0.01);
@@ -200,6 +204,8 @@ TEST_F(MkManifest, SignsTheManifestItWrites) {
       {{"--sign", primary, "--expires-in-days", "367"}, 2},
       {{"--sign", primary, "--sign", backup, "--sign", primary, "--sign", backup}, 2},
       {{"--sign", notAKey}, 1},
+      {{"--also-site", "http://mirror.example/g"}, 2},  // a site without a key to sign for it
+      {{"--sign", primary, "--also-site", "ftp://mirror.example/g"}, 1},
   };
   for (const auto& refusal : refusals) {
     std::vector<std::string> arguments = refusal.arguments;

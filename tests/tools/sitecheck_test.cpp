@@ -173,29 +173,36 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
     std::vector<std::string> problems;  // the start of each
     std::size_t warnings;
   } cases[] = {
-      {"signed", good, test::signatureFile(good, inAMonth, {&test::primaryKey}), utcTimeText(inAMonth), {}, 0},
+      {"signed", good, test::signatureFile(good, http.url("/game"), inAMonth, {&test::primaryKey}), utcTimeText(inAMonth), {}, 0},
       {"soon expired",
        good,
-       test::signatureFile(good, inThreeDays, {&test::backupKey}),
+       test::signatureFile(good, http.url("/game"), inThreeDays, {&test::backupKey}),
        utcTimeText(inThreeDays),
        {},
        1},
       {"unsigned", good, "", "", {"filelist imzası alınamadı: sunucu hatası: 404 Not Found"}, 0},
       {"signed by a stranger",
        good,
-       test::signatureFile(good, inAMonth, {&test::strangerKey}),
+       test::signatureFile(good, http.url("/game"), inAMonth, {&test::strangerKey}),
        "",
        {"filelist imzası doğrulanamadı: no valid signature"},
        0},
       {"another manifest's signature",
        good + " ",
-       test::signatureFile(good, inAMonth, {&test::primaryKey}),
+       test::signatureFile(good, http.url("/game"), inAMonth, {&test::primaryKey}),
        utcTimeText(inAMonth),
        {"filelist imzası doğrulanamadı: the manifest is "},
        0},
+      {"the staging site's signature",
+       good,
+       test::signatureFile(good, http.url("/staging"), inAMonth, {&test::primaryKey}),
+       "",
+       {"filelist imzası doğrulanamadı: the signature is for " + http.url("/staging") +
+        ", not for this launcher's site " + http.url("/game")},
+       0},
       {"an entry without a digest",
        undigested,
-       test::signatureFile(undigested, inAMonth, {&test::primaryKey}),
+       test::signatureFile(undigested, http.url("/game"), inAMonth, {&test::primaryKey}),
        utcTimeText(inAMonth),
        {"filelist imzası doğrulanamadı: files[1] (x) has no sha256", "no digest"},
        0},
@@ -222,7 +229,7 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
   {
     const std::lock_guard lock(mutex);
     manifest = good;
-    signature = test::signatureFile(good, inThreeDays, {&test::primaryKey});
+    signature = test::signatureFile(good, http.url("/game"), inThreeDays, {&test::primaryKey});
   }
   const ToolRun run = runSitecheck(
       {"--keys", toBase64(test::publicKeyOf(test::primaryKey)) + "," + toBase64(test::publicKeyOf(test::backupKey)),

@@ -584,7 +584,8 @@ TEST_F(SyncTest, WithKeysOnlyTheSignedManifestIsActedOn) {
   const std::string unavailable = "filelist imzası alınamadı: ";
   const std::string refused = "filelist imzası doğrulanamadı: ";
   const std::string entries = "{\"files\":[" + publish("a", "a.dat", "A") + "]}";
-  const std::string signedEntries = test::signatureFile(entries, test::tomorrow(), {&test::primaryKey});
+  const std::string site = http.url("/game");
+  const std::string signedEntries = test::signatureFile(entries, site, test::tomorrow(), {&test::primaryKey});
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   struct Case {
     const char* name;
@@ -602,18 +603,28 @@ TEST_F(SyncTest, WithKeysOnlyTheSignedManifestIsActedOn) {
   const Case cases[] = {
       {"signed", entries, signedEntries, 200, ""},
       {"signed by the backup key after a line by an unknown key", entries,
-       test::signatureFile(entries, test::tomorrow(), {&test::strangerKey, &test::backupKey}), 200, ""},
+       test::signatureFile(entries, site, test::tomorrow(), {&test::strangerKey, &test::backupKey}), 200, ""},
       {"served gzip-encoded", entries, signedEntries, 200, "", true},
-      {"through a redirect", entries, signedEntries, 200, "", false, "/moved"},
+      // The site compared is the launcher's BaseURL, wherever a redirect then leads.
+      {"through a redirect", entries,
+       test::signatureFile(entries, http.url("/moved"), test::tomorrow(), {&test::primaryKey}), 200, "", false,
+       "/moved"},
+      {"signed for the site that redirects to it", entries, signedEntries, 200,
+       refused + "the signature is for " + site + ", not for this launcher's site " + http.url("/moved"), false,
+       "/moved"},
+      {"signed for the staging site", entries,
+       test::signatureFile(entries, http.url("/staging"), test::tomorrow(), {&test::primaryKey}), 200,
+       refused + "the signature is for " + http.url("/staging") + ", not for this launcher's site " + site},
       {"no signature file", entries, "", 404, unavailable + "sunucu hatası: 404 Not Found"},
       {"an empty signature file", entries, "", 200, refused + "the signature file is empty"},
-      {"an HTML page", entries, "<html>\n<body>Not here</body>\n</html>\n", 200, refused + "the signature file has"},
+      {"an HTML page", entries, "<html>\n<body>Not here</body>\n</html>\n", 200,
+       refused + "line 1: not \"zentaria-filelist-sig 2\""},
       {"a 5 KiB signature file", entries, signedEntries + std::string(5 * 1024, '#'), 200,
        refused + "the signature file is larger than 4096 bytes"},
-      {"signed by a key not built in", entries, test::signatureFile(entries, test::tomorrow(), {&test::strangerKey}),
+      {"signed by a key not built in", entries, test::signatureFile(entries, site, test::tomorrow(), {&test::strangerKey}),
        200, refused + "no valid signature by a key this launcher trusts"},
       {"expired a second ago", entries,
-       test::signatureFile(entries, now - std::chrono::seconds(1), {&test::primaryKey}), 200,
+       test::signatureFile(entries, site, now - std::chrono::seconds(1), {&test::primaryKey}), 200,
        refused + "the signature expired at " + utcTimeText(now - std::chrono::seconds(1))},
       {"a flipped byte in the manifest", flipped, signedEntries, 200,
        refused + "the manifest's SHA-256 is not the one the signature is for"},
@@ -621,7 +632,8 @@ TEST_F(SyncTest, WithKeysOnlyTheSignedManifestIsActedOn) {
        refused + "the manifest is longer than the " + std::to_string(entries.size()) + " bytes it was signed with"},
       {"a truncated manifest", entries.substr(0, entries.size() - 2), signedEntries, 200,
        refused + "the manifest is " + std::to_string(entries.size() - 2) + " bytes, the signature is for"},
-      {"an entry without a digest", noDigest, test::signatureFile(noDigest, test::tomorrow(), {&test::primaryKey}), 200,
+      {"an entry without a digest", noDigest, test::signatureFile(noDigest, site, test::tomorrow(), {&test::primaryKey}),
+       200,
        refused + "files[1] (x) has no sha256"},
   };
   for (const Case& c : cases) {

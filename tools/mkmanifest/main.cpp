@@ -1,15 +1,16 @@
 // zentaria-mkmanifest: writes the filelist.json the launcher syncs from, for a published folder,
 // and signs it for launchers built with publisher keys.
 //   zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--sign KEY.pem]... [--expires-in-days N]
-//                       FOLDER BASE_URL
+//                       [--also-site BASE_URL]... FOLDER BASE_URL
 //   zentaria-mkmanifest --public-key KEY.pem
 // The manifest goes to FOLDER/filelist.json unless --output names another file; it is written to
 // a temporary file and renamed into place, so a failure never leaves half a manifest. The
 // manifest's own path (and its signature's) is always excluded, and so are empty files (the
 // launcher cannot download them), each named on standard error. Progress goes to standard error
 // for large trees. With --sign (one to three keys) the signature file is written beside the
-// manifest (MANIFEST.sig) first, valid for N days (30 unless given; at most 366), and checked
-// against its keys before it is written. --public-key prints the key's public part as the
+// manifest (MANIFEST.sig) first, valid for N days (30 unless given; at most 366), made for the
+// site BASE_URL (and each --also-site: the same files served under other addresses), and checked
+// against its keys before it is written; launchers whose BaseURL is another site refuse it. --public-key prints the key's public part as the
 // launcher's build setting ZENTARIA_PUBLISHER_KEYS takes it.
 #include <charconv>
 #include <cstdio>
@@ -31,7 +32,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--sign KEY.pem]... "
-               "[--expires-in-days N] FOLDER BASE_URL\n"
+               "[--expires-in-days N] [--also-site BASE_URL]... FOLDER BASE_URL\n"
                "       zentaria-mkmanifest --public-key KEY.pem\n");
   return 2;
 }
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   zentaria::ManifestOptions options;
   std::string output;
   std::vector<std::string> keyFiles;
+  std::vector<std::string> otherSites;
   int days = 30;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
       (arg == "--exclude" ? options.excludes.emplace_back() : output) = argv[++i];
     } else if (arg == "--sign" && valued) {
       keyFiles.emplace_back(argv[++i]);
+    } else if (arg == "--also-site" && valued) {
+      otherSites.emplace_back(argv[++i]);
     } else if (arg == "--expires-in-days" && valued) {
       const std::string_view text = argv[++i];
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
@@ -76,7 +80,7 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2 || keyFiles.size() > 3) return usage();
+  if (positional.size() != 2 || keyFiles.size() > 3 || (keyFiles.empty() && !otherSites.empty())) return usage();
   options.folder = positional[0];
   options.baseURL = positional[1];
   const fs::path target = output.empty() ? options.folder / "filelist.json" : fs::path(output);
@@ -111,7 +115,9 @@ int main(int argc, char** argv) {
   if (!keys.empty()) {
     const auto expires =
         std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::days(days);
-    const auto signature = zentaria::signatureFileFor(manifest->json, keys, expires);
+    std::vector<std::string> sites{options.baseURL};
+    sites.insert(sites.end(), otherSites.begin(), otherSites.end());
+    const auto signature = zentaria::signatureFileFor(manifest->json, sites, keys, expires);
     if (!signature) return failed(signature.error().message);
     if (const zentaria::Status written = zentaria::writeWholeFile(zentaria::utf8Path(signatureTarget), *signature);
         !written) {

@@ -42,11 +42,13 @@ class SigningKey {
   P256PublicKey publicKey_{};
 };
 
-// The signature file for `manifest` (its bytes as served, before any gzip), valid until
-// `expires`, with a "sig" line by each of `keys` (one to three). Each signature is checked with
-// the launcher's own verification before the text is returned, so a tool that signs wrongly
-// never publishes it.
-[[nodiscard]] Result<std::string> signatureFileFor(std::string_view manifest, const std::vector<SigningKey>& keys,
+// The signature file for `manifest` (its bytes as served, before any gzip) on the sites whose
+// base addresses are `sites` (one to maxSignatureSites, each an http or https address), valid
+// until `expires`, with a "sig" line by each of `keys` (one to three). Each signature is checked
+// with the launcher's own verification, on each site, before the text is returned, so a tool that
+// signs wrongly never publishes it.
+[[nodiscard]] Result<std::string> signatureFileFor(std::string_view manifest, const std::vector<std::string>& sites,
+                                                   const std::vector<SigningKey>& keys,
                                                    std::chrono::sys_seconds expires);
 
 }  // namespace zentaria
