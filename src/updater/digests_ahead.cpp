@@ -98,7 +98,7 @@ void DigestsAhead::work() {
       entry.verdict.stamp = stamp;
       const auto path = checkGamePath(std::string_view(entry.path, entry.pathSize));
       if (!path) continue;  // the sync refuses it before it asks
-      const FileDigest digest = digestFile(*path);
+      const FileDigest digest = cache_.digest(*path);
       entry.verdict.holds = digest.digest == std::string_view(entry.sha256, entry.sha256Size);
       entry.verdict.readable = digest.file.has_value();
       if (digest.file) entry.verdict.file = fileKey(*digest.file);
@@ -157,7 +157,7 @@ bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::
       next_ = std::max(next_, index + 1);
       dropBelow(index + 1);
       lock.unlock();
-      return computeFileHash(path) == sha256;
+      return cache_.digest(path).digest == sha256;
     }
     dropBelow(index);
     if (slot(index).state != State::Judged) {
@@ -175,7 +175,7 @@ bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::
   taken_.pop_front();
   ++takenFrom_;
   if (stillGood(verdict)) return verdict.holds;
-  return computeFileHash(path) == sha256;
+  return cache_.digest(path).digest == sha256;
 }
 
 bool DigestsAhead::stillGood(const Verdict& verdict) const {
@@ -198,8 +198,10 @@ void DigestsAhead::written(const std::optional<FileIdentity>& file) {
   }
   if (file) {
     written_[fileKey(*file)] = lastWrite_;
+    cache_.forget(*file);
   } else {
     allStaleBefore_ = lastWrite_;
+    cache_.forgetAll();
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/open_file.h"
+#include "updater/digest_cache.h"
 #include "updater/manifest.h"
 
 namespace zentaria {
@@ -24,7 +25,8 @@ namespace zentaria {
 // a verdict rather than a digest, so memory stays flat however long the list: the first ones as
 // the decoder tells them, the rest from the whole list (follow()) as the sync goes.
 //
-// A verdict remembers which file it was taken of. A file the sync writes makes the verdicts
+// A large file is read once however many entries name it (see DigestCache). A verdict remembers
+// which file it was taken of. A file the sync writes makes the verdicts
 // taken of that file before the write count for nothing (a later entry may name it too, by any
 // spelling or link that leads to it); the sync then hashes it again itself. A verdict on a file
 // that could not be read (a missing one, most often) is taken again after any write, as the
@@ -138,6 +140,7 @@ class DigestsAhead final : public DecodedEntries {
   std::uint32_t lastWrite_ = 0;                               // changes_ after the last write
   std::uint32_t allStaleBefore_ = 0;
 
+  DigestCache cache_;  // read by the workers and the sync alike
   std::vector<std::thread> workers_;
 };
 

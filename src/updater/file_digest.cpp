@@ -11,18 +11,22 @@ FileDigest digestFile(const std::string& path) {
   if (!file) return {};
   auto identity = file->identity();
   if (!identity) return {};
+  return digestOpenFile(*file, *identity);
+}
+
+FileDigest digestOpenFile(OpenFile& file, const FileIdentity& identity) {
   Sha256 digest;
-  const std::optional<std::uint64_t> size = file->sizeWhenOpened();
+  const std::optional<std::uint64_t> size = file.sizeWhenOpened();
   std::uint64_t read = 0;
   char buffer[32 * 1024];
   for (;;) {
-    const auto n = file->read(buffer);
+    const auto n = file.read(buffer);
     if (!n) return {};
-    if (*n == 0) return {digest.hexDigest(), *identity};
+    if (*n == 0) return {digest.hexDigest(), identity};
     digest.update(std::string_view(buffer, *n));
     read += *n;
     // A small file is read with one call, not two.
-    if (size && read >= *size && *n < sizeof buffer) return {digest.hexDigest(), *identity};
+    if (size && read >= *size && *n < sizeof buffer) return {digest.hexDigest(), identity};
   }
 }
 

@@ -23,4 +23,8 @@ struct FileDigest {
 // The same digest and the identity of the file it was read from. Safe to call from any thread.
 FileDigest digestFile(const std::string& path);
 
+// The digest of `file`, open for reading and not read yet, whose identity is `identity`; the
+// digest is empty (and the identity too) when it cannot be read.
+FileDigest digestOpenFile(OpenFile& file, const FileIdentity& identity);
+
 }  // namespace zentaria

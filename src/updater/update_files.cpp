@@ -30,8 +30,8 @@ namespace {
 // to decode it waits until the body is known to be the signed one.
 class ManifestSink final : public ResponseSink {
  public:
-  ManifestSink(const ManifestLimits& limits, const ManifestSignature* signature, DecodedEntries& entries)
-      : decoder(limits, &entries), signature_(signature) {}
+  ManifestSink(const ManifestLimits& limits, const ManifestSignature* signature, DecodedEntries* entries)
+      : decoder(limits, entries), signature_(signature) {}
 
   FileListDecoder decoder;
   bool begun = false;
@@ -65,7 +65,7 @@ class ManifestSink final : public ResponseSink {
   const ManifestSignature* signature_;
 };
 
-// The manifest, its entries told to `entries` as they are decoded.
+// The manifest, its entries told to `entries` as they are decoded (unsigned) or not at all (signed).
 [[nodiscard]] Result<PackedFileList> fetchFileList(HttpClient& client, const ManifestLimits& limits,
                                                    const ManifestTrust& trust, DecodedEntries& entries) {
   const auto url = getServerFileListURL();
@@ -79,7 +79,9 @@ class ManifestSink final : public ResponseSink {
       return fail(sync_messages::manifestTooLarge(limits.bytes, "bytes"));
     }
   }
-  ManifestSink sink(limits, signature ? &*signature : nullptr, entries);
+  // A signed manifest's entries are acted on only once the manifest is known to be the signed
+  // one: nothing of the folder is read before (the workers take them from the whole list).
+  ManifestSink sink(limits, signature ? &*signature : nullptr, signature ? nullptr : &entries);
   if (Status fetched = client.get(*url, sink); !fetched) {
     if (sink.failedHere) return std::unexpected(fetched.error());
     return fail(sync_messages::manifestFailed(sink.begun, fetched.error().message));
@@ -92,10 +94,7 @@ class ManifestSink final : public ResponseSink {
   }
   auto list = sink.decoder.finish();
   if (list && signature) {
-    if (Status digested = checkEveryEntryHasDigest(*list); !digested) {
-      entries.restart();  // the list goes here: no worker may read its entries any more
-      return std::unexpected(digested.error());
-    }
+    if (Status digested = checkEveryEntryHasDigest(*list); !digested) return std::unexpected(digested.error());
   }
   return list;
 }

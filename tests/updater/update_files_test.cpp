@@ -275,26 +275,35 @@ TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
 }
 
 // Files are hashed ahead of the sync; a file the manifest names again after its download, by the
-// same path or another way to it, is checked as the download left it and not fetched twice.
+// same path or another way to it, is checked as the download left it and not fetched twice, a
+// small file and one large enough for its digest to be remembered alike.
 TEST_F(SyncTest, AFileNamedAgainIsCheckedAsItsDownloadLeftIt) {
-  std::vector<std::string> entries{publish("a", "a.dat", "new")};
-  const std::string digest = test::digestOf("new");
-  for (const char* path : {"a.dat", "data/../a.dat", "./a.dat"})
-    entries.push_back(entry(path, path, http.url("/files/b"), digest));
-  for (int i = 0; i < 100; ++i) {
-    const std::string name = "f" + std::to_string(i);
-    game.write(name, name);
-    entries.push_back(publish(name, name, name));
+  for (const std::size_t size : {3, 200 * 1024}) {
+    SCOPED_TRACE(size);
+    const std::string fresh(size, 'n');
+    std::vector<std::string> entries{publish("a", "a.dat", fresh)};
+    const std::string digest = test::digestOf(fresh);
+    for (const char* path : {"a.dat", "data/../a.dat", "./a.dat"})
+      entries.push_back(entry(path, path, http.url("/files/b"), digest));
+    for (int i = 0; i < 100; ++i) {
+      const std::string name = "f" + std::to_string(i);
+      game.write(name, name);
+      entries.push_back(publish(name, name, name));
+    }
+    setManifest(entries);
+    game.write("a.dat", std::string(size, 'o'));
+    {
+      const std::lock_guard lock(mutex);
+      downloads.clear();
+    }
+    ASSERT_TRUE(sync().has_value());
+    EXPECT_EQ(downloadsOf("a"), 1);
+    EXPECT_EQ(downloadsOf("b"), 0);
+    EXPECT_EQ(std::vector<std::string>(status.texts.begin() + 2, status.texts.begin() + 8),
+              (std::vector<std::string>{"Kontrol ediliyor: a.dat", "Güncel: a.dat", "Kontrol ediliyor: data/../a.dat",
+                                        "Güncel: data/../a.dat", "Kontrol ediliyor: ./a.dat", "Güncel: ./a.dat"}));
+    EXPECT_EQ(status.texts.size(), 2 * entries.size());
   }
-  setManifest(entries);
-  game.write("a.dat", "old");
-  ASSERT_TRUE(sync().has_value());
-  EXPECT_EQ(downloadsOf("a"), 1);
-  EXPECT_EQ(downloadsOf("b"), 0);
-  EXPECT_EQ(std::vector<std::string>(status.texts.begin() + 2, status.texts.begin() + 8),
-            (std::vector<std::string>{"Kontrol ediliyor: a.dat", "Güncel: a.dat", "Kontrol ediliyor: data/../a.dat",
-                                      "Güncel: data/../a.dat", "Kontrol ediliyor: ./a.dat", "Güncel: ./a.dat"}));
-  EXPECT_EQ(status.texts.size(), 2 * entries.size());
 }
 
 TEST_F(SyncTest, MismatchedDownloadLeavesTheFileAsItWas) {

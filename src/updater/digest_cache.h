@@ -1,0 +1,59 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "core/open_file.h"
+#include "updater/file_digest.h"
+
+namespace zentaria {
+
+// The digests of the large files one sync has read, by which file they are (FileIdentity), so that
+// a file that many entries name, by one spelling or many, or through links, is read once per sync
+// and not once per entry: a manifest naming one 128 MiB file 500 times costs one read of it. A
+// file smaller than `minimumSize` is read again each time it is asked for: remembering the
+// digest of every small file would cost more memory than reading it again costs time. Two
+// threads that ask for the same large file at once read it once: the second waits for the first.
+//
+// The sync never writes a file in place (see FileReplacement), so a file's bytes do not change
+// while it is remembered; a file the sync replaces is forgotten, as its number may be given to a
+// new file once it is gone. Any thread; the destructor must not run while a call is under way.
+class DigestCache {
+ public:
+  static constexpr std::uint64_t minimumSize = 64 * 1024;
+
+  // The digest of the file at `path` and which file it is, as digestFile gives them.
+  FileDigest digest(const std::string& path);
+
+  // `file` no longer stands at the name it stood at (the sync replaced it): its digest is not
+  // given again, also not by a read of it under way now.
+  void forget(const FileIdentity& file);
+  // The same for every file: the sync replaced one and cannot say which it was.
+  void forgetAll();
+
+ private:
+  struct Key {
+    FileIdentity file;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return static_cast<std::size_t>(key.file.number * 0x9E3779B97F4A7C15ULL ^ key.file.volume);
+    }
+  };
+  struct Entry {
+    std::uint64_t ticket = 0;  // which read made it
+    bool ready = false;        // false: a read is under way
+    std::string digest;
+  };
+
+  std::mutex mutex_;
+  std::condition_variable read_;  // an entry became ready, or went
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::uint64_t tickets_ = 0;
+};
+
+}  // namespace zentaria
