@@ -153,6 +153,16 @@ TEST_F(DevServerTest, KeepsConnectionsAliveGzipsTheManifestAndStaysInsideTheFold
   }
 }
 
+// A stop that comes as soon as the server says it is ready (its launcher.ini lines written), as a
+// publisher's Ctrl+C right after the start would, ends it: the HTTP listener runs by then.
+TEST_F(DevServerTest, AStopRightAfterTheStartEndsIt) {
+  for (int run = 0; run < 40; ++run) {
+    DevServer server(work, published.path());
+    ASSERT_EQ(server.stop(), 0) << "run " << run;
+    fs::remove(work.path() / "devserver.ini");
+  }
+}
+
 TEST_F(DevServerTest, LoginStandInCanStayDown) {
   DevServer server(work, published.path(), {"--login-down"});
   test::TempDir game;

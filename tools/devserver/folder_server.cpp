@@ -53,7 +53,14 @@ bool FolderServer::start() {
                                        : (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
   if (bound <= 0) return false;
   port_ = static_cast<std::uint16_t>(bound);
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  thread_ = std::thread([this] {
+    server_.listen_after_bind();
+    listenerEnded_.store(true);
+  });
+  // The server's stop() acts only on a listener that runs: returning before it runs would let a
+  // stop that comes at once (a Ctrl+C right after the start) find nothing to stop, and the
+  // listener would then run for ever. It runs within the thread's start-up; the wait is that.
+  while (!server_.is_running() && !listenerEnded_.load()) std::this_thread::yield();
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,8 +35,10 @@ class FolderServer {
   FolderServer(const FolderServer&) = delete;
   FolderServer& operator=(const FolderServer&) = delete;
 
-  // Binds 127.0.0.1 and starts serving; false when the port cannot be bound.
+  // Binds 127.0.0.1 and starts serving; false when the port cannot be bound. Returns once the
+  // listener runs, so that a stop() at any moment after it ends the server.
   bool start();
+  // Ends the server and waits for its listener; nothing when it was not started.
   void stop();
 
   std::uint16_t port() const { return port_; }
@@ -49,6 +52,7 @@ class FolderServer {
   Options options_;
   httplib::Server server_;
   std::uint16_t port_ = 0;
+  std::atomic<bool> listenerEnded_{false};
   std::thread thread_;
 };
 
