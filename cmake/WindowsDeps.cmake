@@ -1,8 +1,14 @@
 # The MinGW cross build's Windows libraries: libcurl on Schannel and Qt, in the folder
 # scripts/windows-deps builds outside the source tree. When that
 # folder is complete the whole launcher is built; without it, the core alone, and a line says so.
-execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-deps --path
-                OUTPUT_VARIABLE deps OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE missing)
+# ZENTARIA_WINDOWS_CORE_ONLY builds the core alone even where the libraries are, as a machine
+# without them would (CI builds it so, so that this configuration keeps building).
+option(ZENTARIA_WINDOWS_CORE_ONLY "Build the core alone, without libcurl and Qt, whether or not they are built" OFF)
+set(missing ${ZENTARIA_WINDOWS_CORE_ONLY})
+if(NOT missing)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-deps --path
+                  OUTPUT_VARIABLE deps OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE missing)
+endif()
 if(missing)
   message(STATUS "Windows libraries not built (scripts/windows-deps): building the core without libcurl and Qt")
   set_property(CACHE ZENTARIA_WITH_HTTP PROPERTY VALUE OFF)

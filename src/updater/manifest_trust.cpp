@@ -35,21 +35,27 @@ std::optional<P256PublicKey> publicKeyFromBase64(std::string_view text) {
   return key;
 }
 
+std::string manifestURLOf(std::string_view base) {
+  std::string url(base);
+  url.append(manifestFileName);
+  return url;
+}
+
 namespace {
 
 // Whether `signature` names the site whose manifest is at `manifestURL`.
 Status checkSite(const ManifestSignature& signature, const std::string& manifestURL) {
   const auto here = comparableHttpUrl(manifestURL);
   for (const std::string& site : signature.sites) {
-    const auto there = comparableHttpUrl(site + std::string(manifestFileName));
+    const auto there = comparableHttpUrl(manifestURLOf(site));
     if (here && there && *here == *there) return {};
   }
-  std::string sites;
-  for (const std::string& site : signature.sites) sites.append(sites.empty() ? "" : ", ").append(site);
+  std::string why = "the signature is for ";
+  for (std::size_t i = 0; i < signature.sites.size(); ++i) why.append(i == 0 ? "" : ", ").append(signature.sites[i]);
   std::string_view base = manifestURL;
   if (base.ends_with(manifestFileName)) base.remove_suffix(manifestFileName.size());
-  return fail(sync_messages::signatureRefused("the signature is for " + sites + ", not for this launcher's site " +
-                                              std::string(base)));
+  why.append(", not for this launcher's site ").append(base);
+  return fail(sync_messages::signatureRefused(why));
 }
 
 }  // namespace

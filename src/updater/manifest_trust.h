@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,9 @@ std::optional<P256PublicKey> publicKeyFromBase64(std::string_view text);
 
 // The name of the manifest under a base address, as launcher.ini's BaseURL is joined to it.
 inline constexpr std::string_view manifestFileName = "/filelist.json";
+
+// The manifest's address on the site whose base address is `base`.
+std::string manifestURLOf(std::string_view base);
 
 // Whether a manifest of `length` bytes with digest `sha256` (hex) is the one `signature` signed;
 // fails with "filelist imzası doğrulanamadı: " and which of the two differs.

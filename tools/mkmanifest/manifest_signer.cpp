@@ -38,7 +38,7 @@ Result<std::string> signatureFileFor(std::string_view manifest, const std::vecto
   for (const SigningKey& key : keys) {
     for (const std::string& site : sites) {
       const auto checked = checkSignatureFile(file, ManifestTrust{{key.publicKey()}}, expires - std::chrono::seconds(1),
-                                              site + std::string(manifestFileName));
+                                              manifestURLOf(site));
       if (!checked) return fail("the signature just made does not verify: " + checked.error().message);
     }
   }
