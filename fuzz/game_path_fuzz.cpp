@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string inside = (root / slashed).lexically_normal().generic_string();
   const bool staysInside = inside == root.generic_string() || inside.starts_with(root.generic_string() + "/");
   const std::string normal = fs::path(slashed).lexically_normal().generic_string();
-  if (accepted.has_value() != (names && staysInside && !namesSettingsFile(normal) && !namesStagedFile(normal))) std::abort();
+  if (accepted.has_value() != (names && staysInside && !namesSettingsFile(normal) && !namesStagedFile(normal)))
+    std::abort();
   if (accepted.has_value() && *accepted != (normal.empty() ? "." : normal)) std::abort();
   return 0;
 }

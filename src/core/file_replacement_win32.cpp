@@ -31,9 +31,9 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
     // Opened for writing and deleting, as replacing it needs, so that what refuses that refuses
     // this before anything is downloaded: a read-only file, a file another program (a running
     // game) holds open without sharing it, with the system's own text.
-    HANDLE existing = CreateFileW(native.c_str(), GENERIC_WRITE | DELETE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE existing =
+        CreateFileW(native.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if (!link || !isMissing(error)) return systemError("open", target, error);  // else a link to nothing

@@ -59,4 +59,3 @@ void DigestCache::forgetAll() {
 }
 
 }  // namespace zentaria
-

@@ -12,9 +12,9 @@ namespace zentaria {
 
 // What a download put in place.
 struct DownloadedFile {
-  std::string digest;                     // SHA-256 of the bytes now at the path, 64 lower-case hex digits
-  std::optional<FileIdentity> file;       // the file now at the path; empty when the system cannot say
-  std::optional<FileIdentity> replaced;   // the file the path led to before; empty when there was none
+  std::string digest;                    // SHA-256 of the bytes now at the path, 64 lower-case hex digits
+  std::optional<FileIdentity> file;      // the file now at the path; empty when the system cannot say
+  std::optional<FileIdentity> replaced;  // the file the path led to before; empty when there was none
 };
 
 // Downloads `fileURL` to `filePath` (see nativePath) through `client`, creating the missing

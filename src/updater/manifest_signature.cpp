@@ -144,8 +144,8 @@ std::string utcTimeText(std::chrono::sys_seconds time) {
   return text;
 }
 
-std::string signedPartOf(const std::vector<std::string>& sites, std::chrono::sys_seconds expires,
-                         std::uint64_t length, std::string_view sha256) {
+std::string signedPartOf(const std::vector<std::string>& sites, std::chrono::sys_seconds expires, std::uint64_t length,
+                         std::string_view sha256) {
   std::string part(header);
   for (const std::string& site : sites) part.append("\nsite ").append(site);
   part.append("\nexpires ").append(utcTimeText(expires));

@@ -41,7 +41,7 @@ struct SignatureLine {
 };
 
 struct ManifestSignature {
-  std::string signedPart;  // the signed message, as it stands in the file
+  std::string signedPart;          // the signed message, as it stands in the file
   std::vector<std::string> sites;  // the base addresses it was made for, as written
   std::chrono::sys_seconds expires;
   std::string expiresText;  // as written: "2027-03-01T00:00:00Z"
@@ -60,8 +60,8 @@ struct ManifestSignature {
 // The signed part for a manifest of `length` bytes with digest `sha256` (64 lower-case hex
 // digits) made for the base addresses `sites` (one or more, each printable ASCII without a
 // blank), valid until `expires` (whole seconds, UTC).
-std::string signedPartOf(const std::vector<std::string>& sites, std::chrono::sys_seconds expires,
-                         std::uint64_t length, std::string_view sha256);
+std::string signedPartOf(const std::vector<std::string>& sites, std::chrono::sys_seconds expires, std::uint64_t length,
+                         std::string_view sha256);
 
 // A "sig" line, its line feed included.
 std::string signatureLineOf(const KeyId& keyId, const P256Signature& signature);

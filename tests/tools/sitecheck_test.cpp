@@ -173,7 +173,12 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
     std::vector<std::string> problems;  // the start of each
     std::size_t warnings;
   } cases[] = {
-      {"signed", good, test::signatureFile(good, http.url("/game"), inAMonth, {&test::primaryKey}), utcTimeText(inAMonth), {}, 0},
+      {"signed",
+       good,
+       test::signatureFile(good, http.url("/game"), inAMonth, {&test::primaryKey}),
+       utcTimeText(inAMonth),
+       {},
+       0},
       {"soon expired",
        good,
        test::signatureFile(good, http.url("/game"), inThreeDays, {&test::backupKey}),

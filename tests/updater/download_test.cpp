@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "core/file_replacement.h"
-#include "support/http_server.h"
 #include "support/file_tree.h"
+#include "support/http_server.h"
 #include "support/read_only.h"
 #include "support/temp_dir.h"
 #include "updater/file_digest.h"

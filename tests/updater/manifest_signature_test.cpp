@@ -81,11 +81,12 @@ TEST(ManifestSignature, RefusesEveryOtherForm) {
       {replaced(good, "site " + site, "site "), "line 2"},
       {replaced(good, "site " + site, "site http://a b"), "line 2"},
       {replaced(good, "site " + site, "Site " + site), "line 2"},
-      {replaced(good, "site " + site + "\n", [] {
-         std::string nine;
-         for (int i = 0; i < 9; ++i) nine += "site " + site + "\n";
-         return nine;
-       }()),
+      {replaced(good, "site " + site + "\n",
+                [] {
+                  std::string nine;
+                  for (int i = 0; i < 9; ++i) nine += "site " + site + "\n";
+                  return nine;
+                }()),
        "line 10: more than 8 site lines"},
       {replaced(good, "expires", "Expires"), "line 3"},
       {replaced(good, "00:00:00Z", "00:00:00"), "line 3"},
@@ -110,7 +111,8 @@ TEST(ManifestSignature, RefusesEveryOtherForm) {
       {replaced(replaced(good, "expires 2027-03-01T00:00:00Z\n", ""), "length 18342\n",
                 "length 18342\nexpires 2027-03-01T00:00:00Z\n"),
        "line 3"},
-      {replaced(good, "site " + site + "\nexpires 2027-03-01T00:00:00Z\n", "expires 2027-03-01T00:00:00Z\nsite " + site + "\n"),
+      {replaced(good, "site " + site + "\nexpires 2027-03-01T00:00:00Z\n",
+                "expires 2027-03-01T00:00:00Z\nsite " + site + "\n"),
        "line 2"},
       {sig + head, "line 1"},
       {replaced(good, "zentaria", "zentar\xC4\xB1"), "the signature file holds a byte that is no printable ASCII"},

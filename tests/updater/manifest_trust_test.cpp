@@ -75,7 +75,8 @@ TEST(ManifestTrust, RefusesWhatNoTrustedKeySigned) {
                 "sig " + toHex(keyIdOf(test::publicKeyOf(test::primaryKey))) + " " +
                     toBase64(test::signDigest(test::strangerKey, sha256Of(parseManifestSignature(good)->signedPart)))),
        noValid},
-      {"a broken file", good.substr(0, good.find('\n') + 1), refused + "the signature file has 1 lines, not at least 6"},
+      {"a broken file", good.substr(0, good.find('\n') + 1),
+       refused + "the signature file has 1 lines, not at least 6"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(test::errorOf(checkSignatureFile(c.file, trust, system_clock::now(), manifestURL)), c.error) << c.name;
@@ -99,19 +100,15 @@ TEST(ManifestTrust, RefusesAnExpiredSignatureWithItsDate) {
 // a staging site's signed manifest served by the live site is refused there, naming both.
 TEST(ManifestTrust, ASignatureHoldsOnlyOnTheSitesItNames) {
   const std::string file = test::signatureFile(manifest, site, test::tomorrow(), {&test::primaryKey});
-  for (const std::string& same :
-       {manifestURL, std::string("HTTPS://Updates.Zentaria.Example/game/filelist.json"),
-        std::string("https://updates.zentaria.example:443/game/filelist.json")}) {
+  for (const std::string& same : {manifestURL, std::string("HTTPS://Updates.Zentaria.Example/game/filelist.json"),
+                                  std::string("https://updates.zentaria.example:443/game/filelist.json")}) {
     EXPECT_TRUE(checkSignatureFile(file, trust, system_clock::now(), same).has_value()) << same;
   }
   const struct {
     std::string base;  // the launcher's BaseURL
-  } others[] = {{"https://live.zentaria.example/game"},
-                {"http://updates.zentaria.example/game"},
-                {"https://updates.zentaria.example:8443/game"},
-                {"https://updates.zentaria.example/game/"},
-                {"https://updates.zentaria.example/Game"},
-                {"https://updates.zentaria.example/game?v=2"}};
+  } others[] = {{"https://live.zentaria.example/game"},         {"http://updates.zentaria.example/game"},
+                {"https://updates.zentaria.example:8443/game"}, {"https://updates.zentaria.example/game/"},
+                {"https://updates.zentaria.example/Game"},      {"https://updates.zentaria.example/game?v=2"}};
   for (const auto& other : others) {
     EXPECT_EQ(test::errorOf(checkSignatureFile(file, trust, system_clock::now(), other.base + "/filelist.json")),
               refused + "the signature is for " + site + ", not for this launcher's site " + other.base)
@@ -121,8 +118,8 @@ TEST(ManifestTrust, ASignatureHoldsOnlyOnTheSitesItNames) {
   // A site served under several addresses is signed for each.
   std::string both = signedPartOf({site, "http://mirror.zentaria.example/g"}, test::tomorrow(), manifest.size(),
                                   toHex(sha256Of(manifest)));
-  both += signatureLineOf(keyIdOf(test::publicKeyOf(test::primaryKey)),
-                          test::signDigest(test::primaryKey, sha256Of(both)));
+  both +=
+      signatureLineOf(keyIdOf(test::publicKeyOf(test::primaryKey)), test::signDigest(test::primaryKey, sha256Of(both)));
   for (const std::string& base : {site, std::string("http://mirror.zentaria.example/g")}) {
     EXPECT_TRUE(checkSignatureFile(both, trust, system_clock::now(), base + "/filelist.json").has_value()) << base;
   }
@@ -142,8 +139,8 @@ TEST(ManifestTrust, AnExpiryUpTo9999IsLaterThanNow) {
 }
 
 TEST(ManifestTrust, TheManifestMustBeTheSignedOne) {
-  const auto signature = checkSignatureFile(test::signatureFile(manifest, site, test::tomorrow(), {&test::primaryKey}), trust,
-                                            system_clock::now(), manifestURL);
+  const auto signature = checkSignatureFile(test::signatureFile(manifest, site, test::tomorrow(), {&test::primaryKey}),
+                                            trust, system_clock::now(), manifestURL);
   ASSERT_TRUE(signature.has_value());
   std::string changed = manifest;
   changed[12] ^= 1;

@@ -214,10 +214,9 @@ TEST_F(SyncTest, RefusedPathStopsBeforeAnythingIsWritten) {
   const test::TempDir outside;
   const std::string escape = fs::relative(outside.path(), game.path()).string() + "/x.dat";
   const std::string settings = test::readFile(game.path() / "launcher.ini");
-  for (const std::string& path :
-       std::vector<std::string>{escape, "../x.dat", "data\\..\\..\\x.dat", "/tmp/x.dat", "\\x.dat", "C:\\x.dat",
-                                "c:x.dat", "launcher.ini", "./Launcher.INI", "x/../launcher.ini", "LAUNCH~1.INI",
-                                "~ZT0A1B2.TMP", "data/~zt0a1b2.tmp"}) {
+  for (const std::string& path : std::vector<std::string>{
+           escape, "../x.dat", "data\\..\\..\\x.dat", "/tmp/x.dat", "\\x.dat", "C:\\x.dat", "c:x.dat", "launcher.ini",
+           "./Launcher.INI", "x/../launcher.ini", "LAUNCH~1.INI", "~ZT0A1B2.TMP", "data/~zt0a1b2.tmp"}) {
     setManifest({publish("ok", "ok.dat", "ok"), publish("x", path, "evil")});
     const Status result = sync();
     ASSERT_FALSE(result.has_value()) << path;
@@ -630,8 +629,9 @@ TEST_F(SyncTest, WithKeysOnlyTheSignedManifestIsActedOn) {
        refused + "line 1: not \"zentaria-filelist-sig 2\""},
       {"a 5 KiB signature file", entries, signedEntries + std::string(5 * 1024, '#'), 200,
        refused + "the signature file is larger than 4096 bytes"},
-      {"signed by a key not built in", entries, test::signatureFile(entries, site, test::tomorrow(), {&test::strangerKey}),
-       200, refused + "no valid signature by a key this launcher trusts"},
+      {"signed by a key not built in", entries,
+       test::signatureFile(entries, site, test::tomorrow(), {&test::strangerKey}), 200,
+       refused + "no valid signature by a key this launcher trusts"},
       {"expired a second ago", entries,
        test::signatureFile(entries, site, now - std::chrono::seconds(1), {&test::primaryKey}), 200,
        refused + "the signature expired at " + utcTimeText(now - std::chrono::seconds(1))},
@@ -641,8 +641,8 @@ TEST_F(SyncTest, WithKeysOnlyTheSignedManifestIsActedOn) {
        refused + "the manifest is longer than the " + std::to_string(entries.size()) + " bytes it was signed with"},
       {"a truncated manifest", entries.substr(0, entries.size() - 2), signedEntries, 200,
        refused + "the manifest is " + std::to_string(entries.size() - 2) + " bytes, the signature is for"},
-      {"an entry without a digest", noDigest, test::signatureFile(noDigest, site, test::tomorrow(), {&test::primaryKey}),
-       200,
+      {"an entry without a digest", noDigest,
+       test::signatureFile(noDigest, site, test::tomorrow(), {&test::primaryKey}), 200,
        refused + "files[1] (x) has no sha256"},
   };
   for (const Case& c : cases) {

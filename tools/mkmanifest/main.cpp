@@ -10,8 +10,8 @@
 // for large trees. With --sign (one to three keys) the signature file is written beside the
 // manifest (MANIFEST.sig) first, valid for N days (30 unless given; at most 366), made for the
 // site BASE_URL (and each --also-site: the same files served under other addresses), and checked
-// against its keys before it is written; launchers whose BaseURL is another site refuse it. --public-key prints the key's public part as the
-// launcher's build setting ZENTARIA_PUBLISHER_KEYS takes it.
+// against its keys before it is written; launchers whose BaseURL is another site refuse it. --public-key prints the
+// key's public part as the launcher's build setting ZENTARIA_PUBLISHER_KEYS takes it.
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
