@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/ascii.h"
-#include "core/native_path.h"
 
 namespace zentaria {
 
@@ -39,17 +38,6 @@ bool isStagedFileName(std::string_view name) {
     if (!((lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'f'))) return false;
   }
   return true;
-}
-
-void removeStagedFiles(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator it(nativePath(folder), error);
-  for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
-    const std::filesystem::path& path = it->path();
-    if (!isStagedFileName(genericUtf8Path(path.filename()))) continue;
-    std::error_code ignored;
-    if (!it->is_directory(ignored)) std::filesystem::remove(path, ignored);
-  }
 }
 
 }  // namespace zentaria

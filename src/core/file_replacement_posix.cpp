@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +73,22 @@ Status FileReplacement::commit() {
   if (::rename(staged_.c_str(), nativePath(target_).c_str()) != 0) return systemFailure("rename " + target_, errno);
   staged_.clear();
   return {};
+}
+
+// Read with the system's own calls, which cost a fraction of a listing that makes a path of each
+// name.
+void removeStagedFiles(const std::string& folder) {
+  DIR* listing = ::opendir(nativePath(folder).c_str());
+  if (listing == nullptr) return;
+  const int descriptor = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    if (entry->d_name[0] != '~' || !isStagedFileName(entry->d_name)) continue;
+    struct stat status{};
+    if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode)) {
+      ::unlinkat(descriptor, entry->d_name, 0);
+    }
+  }
+  ::closedir(listing);
 }
 
 }  // namespace zentaria

@@ -80,4 +80,21 @@ Status FileReplacement::commit() {
   return {};
 }
 
+// The system matches the names ("~ZT?????.TMP"), so a folder of many files costs one listing of
+// the few that may be staged ones.
+void removeStagedFiles(const std::string& folder) {
+  WIN32_FIND_DATAW found{};
+  const std::filesystem::path folderPath = nativePath(folder);
+  HANDLE search = FindFirstFileExW((folderPath / L"~ZT?????.TMP").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::filesystem::path name(found.cFileName);
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && isStagedFileName(genericUtf8Path(name))) {
+      DeleteFileW((folderPath / name).c_str());
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+}
+
 }  // namespace zentaria

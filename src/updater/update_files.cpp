@@ -112,8 +112,10 @@ std::optional<FolderLock> lockGameFolder(StatusSink& statusLabel) {
   return std::move(*waited);
 }
 
-// Removes what a download that never ended (the launcher killed) left in each folder the
-// manifest names, the first time an entry names it.
+// Removes what a download that never ended (the launcher killed) left in a folder, the first time
+// the sync downloads into it: the file whose download was cut off is still stale then, so the
+// next sync downloads it again and finds what was left. A sync that downloads nothing lists no
+// folder (listing every folder of 100,000 files cost a tenth of checking them).
 class StagedLeftovers {
  public:
   // `path` as checkGamePath gives it.
@@ -161,13 +163,13 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     statusLabel.setText("Kontrol ediliyor: " + name);
     const auto path = checkGamePath(entry.Path);
     if (!path) return failed(path.error().message);
-    leftovers.clean(*path);
 
     if (ahead.holdsDigest(i, *path, entry.SHA256)) {
       statusLabel.setText("Güncel: " + name);
       continue;
     }
     statusLabel.setText("İndiriliyor: " + name);
+    leftovers.clean(*path);
     ahead.writing();
     const auto downloaded = downloadFile(client, std::string(entry.URL), *path, entry.SHA256);
     if (!downloaded) return failed(downloaded.error().message);

@@ -14,8 +14,8 @@ namespace zentaria {
 // so an upper-case digest downloads every time). A download is put in place only once its
 // transfer has ended and its bytes hold a non-empty digest (compared without regard to letter
 // case): a failed one leaves the file as it was (see downloadFile). Files that are not listed
-// are never touched; what a killed launcher's download left in a folder an entry names is
-// removed. The first failure stops the sync; files already downloaded stay.
+// are never touched; what a killed launcher's download left in a folder is removed when this
+// sync first downloads into it. The first failure stops the sync; files already downloaded stay.
 //
 // One sync per game folder at a time: while another process or thread syncs the working
 // directory, this one shows "Başka bir güncelleme sürüyor, bekleniyor..." on `statusLabel` and

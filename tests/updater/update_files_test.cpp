@@ -371,16 +371,15 @@ TEST_F(SyncTest, ALinkAtAListedNameIsReplacedNotWrittenThrough) {
   EXPECT_FALSE(fs::is_symlink(game.path() / "Zentar.exe"));
 }
 
-// What a killed launcher's downloads left is removed by the next sync, in every folder an entry
-// names, also where nothing is downloaded; other files are left alone.
+// What a killed launcher's download left is removed by the next sync that downloads into that
+// folder (the file it was downloading is still stale then); other files are left alone.
 TEST_F(SyncTest, LeftoversOfAKilledDownloadAreRemoved) {
   setManifest({publish("a", "a.dat", "A"), publish("b", "data/b.dat", "B")});
-  game.write("a.dat", "A");
-  game.write("data/b.dat", "B");
+  game.write("a.dat", "stale A");
   for (const char* leftover : {"~ZT0A1B2.TMP", "data/~zt9f8e7.tmp"}) game.write(leftover, "part of a download");
   for (const char* kept : {"~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"}) game.write(kept, "mine");
   ASSERT_TRUE(sync().has_value());
-  EXPECT_EQ(downloadsOf("a") + downloadsOf("b"), 0);
+  EXPECT_EQ(downloadsOf("a") + downloadsOf("b"), 2);
   EXPECT_FALSE(fs::exists(game.path() / "~ZT0A1B2.TMP"));
   EXPECT_FALSE(fs::exists(game.path() / "data/~zt9f8e7.tmp"));
   for (const char* kept : {"~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"}) {
