@@ -15,6 +15,10 @@ std::string manifestFailed(bool answerBegun, std::string_view cause) {
   return joined(answerBegun ? "filelist JSON hatası: " : "filelist alınamadı: ", cause);
 }
 
+std::string manifestStatusFailed(std::string_view statusText) {
+  return manifestFailed(false, serverFailed(statusText));
+}
+
 std::string manifestUndecodable(std::string_view cause) { return joined("filelist JSON hatası: ", cause); }
 
 std::string manifestTooLarge(std::size_t limit, std::string_view unit) {

@@ -11,6 +11,10 @@ namespace zentaria::sync_messages {
 // The manifest could not be had: "filelist alınamadı: " before its answer began (no response),
 // "filelist JSON hatası: " after (its body broke off).
 std::string manifestFailed(bool answerBegun, std::string_view cause);
+// The manifest's answer is not 200 although its body decodes (a 404 answered with "{}"): a server
+// that says the manifest is not there is never taken for one without entries. "filelist
+// alınamadı: sunucu hatası: " and the status text.
+std::string manifestStatusFailed(std::string_view statusText);
 // The manifest's body is no manifest: "filelist JSON hatası: " and the decoder's message.
 std::string manifestUndecodable(std::string_view cause);
 // The manifest passes a limit: "filelist JSON hatası: the manifest is too large: more than N

@@ -36,12 +36,16 @@ class ManifestSink final : public ResponseSink {
   FileListDecoder decoder;
   bool begun = false;
   bool failedHere = false;  // the transfer ended on this sink's own error
+  int status = 0;
+  std::string statusText;
   std::uint64_t received = 0;
   Sha256 digest;
   Status decoded;  // a signed manifest's decoding failure, reported once the body is checked
 
-  Status begin(const ResponseHead&) override {
+  Status begin(const ResponseHead& head) override {
     begun = true;
+    status = head.status;
+    statusText = head.statusText;
     return {};
   }
   Status write(std::string_view bytes) override {
@@ -93,6 +97,9 @@ class ManifestSink final : public ResponseSink {
     if (!sink.decoded) return std::unexpected(sink.decoded.error());
   }
   auto list = sink.decoder.finish();
+  // A body that is no manifest fails as such whatever the status (an HTML error page); one that
+  // decodes under a status other than 200 fails with the status.
+  if (list && sink.status != 200) return fail(sync_messages::manifestStatusFailed(sink.statusText));
   if (list && signature) {
     if (Status digested = checkEveryEntryHasDigest(*list); !digested) return std::unexpected(digested.error());
   }

@@ -25,7 +25,8 @@ namespace zentaria {
 // and on `progress`, when there is one, i / n before entry i and (i + 1) / n after a download,
 // then 1 at the end. Writes no final text of its own.
 //
-// Fails with the settings error unchanged, "filelist alınamadı: " + cause (no manifest response),
+// Fails with the settings error unchanged, "filelist alınamadı: " + cause (no manifest response,
+// or "sunucu hatası: 404 Not Found" for a body that decodes under a status other than 200),
 // "filelist JSON hatası: " + cause (a body that is not a manifest, whatever the status), or
 // "indirme hatası (NAME): " + cause (a refused path, a failed download, a digest mismatch).
 //

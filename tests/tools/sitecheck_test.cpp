@@ -120,8 +120,8 @@ TEST(SiteCheckManifest, ReportsAManifestThatFailsEverySync) {
     std::vector<std::string> starts;  // each problem's message begins so
   } cases[]{
       {"http://127.0.0.1:" + std::to_string(test::closedPort()), {"filelist alınamadı: "}},
-      {http.url("/html"), {http.url("/html/filelist.json answers 404 Not Found"), "filelist JSON hatası: "}},
-      {http.url("/braces"), {http.url("/braces/filelist.json answers 404 Not Found"), "lists no file"}},
+      {http.url("/html"), {"filelist JSON hatası: "}},
+      {http.url("/braces"), {"filelist alınamadı: sunucu hatası: 404 Not Found"}},
       {http.url("/array"), {"filelist JSON hatası: "}},
   };
   for (const auto& c : cases) {

@@ -337,13 +337,13 @@ TEST_F(SyncTest, ABrokenDownloadOfTheGameLeavesTheGoodCopy) {
     });
   };
   for (const char* name : {"short", "chunks"}) {
-    const std::string game_exe = game.write("Zentar.exe", "the good game");
+    const std::string gameExe = game.write("Zentar.exe", "the good game");
     setManifest({entry("Zentar.exe", "Zentar.exe", http.url(std::string("/files/") + name), test::digestOf("v2"))});
     const Status result = sync();
     ASSERT_FALSE(result.has_value()) << name;
     EXPECT_TRUE(result.error().message.starts_with("indirme hatası (Zentar.exe): yazma hatası: "))
         << result.error().message;
-    EXPECT_EQ(test::readFile(game_exe), "the good game") << name;
+    EXPECT_EQ(test::readFile(gameExe), "the good game") << name;
     for (const auto& file : fs::directory_iterator(game.path())) {
       EXPECT_FALSE(isStagedFileName(file.path().filename().string())) << file.path();
     }
@@ -407,11 +407,19 @@ TEST_F(SyncTest, ManifestAnswers) {
     std::string error;  // empty: the sync succeeds with no entries
   } cases[] = {
       {"EmptyFiles", R"({"files":[]})", 200, ""},
-      {"NotFoundEmptyObject", "{}", 404, ""},
       {"NullBody", "null", 200, ""},
+      // A body that decodes under another status is the server saying the manifest is not there.
+      {"NotFoundEmptyObject", "{}", 404, "filelist alınamadı: sunucu hatası: 404 Not Found"},
+      {"NotFoundNull", "null", 404, "filelist alınamadı: sunucu hatası: 404 Not Found"},
+      {"ServerErrorWithAManifest", R"({"files":[]})", 500,
+       "filelist alınamadı: sunucu hatası: 500 Internal Server Error"},
+      {"OtherSuccess", R"({"files":[]})", 203, "filelist alınamadı: sunucu hatası: 203 Non-Authoritative Information"},
+      // A body that does not decode is named as such, whatever the status.
       {"NotFoundHtml", "<html>404 Not Found</html>", 404, "filelist JSON hatası: [json.exception.parse_error.101]"},
+      {"NotFoundEmptyBody", "", 404, "filelist JSON hatası: [json.exception.parse_error.101]"},
       {"EmptyBody", "", 200, "filelist JSON hatası: [json.exception.parse_error.101]"},
       {"Array", "[]", 200, "filelist JSON hatası: cannot use array as the manifest"},
+      {"NotFoundArray", "[]", 404, "filelist JSON hatası: cannot use array as the manifest"},
   };
   for (const auto& c : cases) {
     setRawManifest(c.body, c.status);

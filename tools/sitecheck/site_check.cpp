@@ -227,10 +227,6 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
       report.problems.push_back(manifestProblem(sync_messages::manifestFailed(sink.begun, got.error().message)));
       return report;
     }
-    if (sink.head.status != 200) {
-      report.problems.push_back(manifestProblem(url + " answers " + sink.head.statusText +
-                                                "; the launcher reads its body as the manifest all the same"));
-    }
     if (signature) {
       if (Status same = checkSignedManifest(*signature, sink.body.size(), toHex(sha256Of(sink.body))); !same) {
         report.problems.push_back(manifestProblem(same.error().message));
@@ -239,6 +235,10 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
     auto decoded = decodeFileList(sink.body);
     if (!decoded) {
       report.problems.push_back(manifestProblem(decoded.error().message));
+      return report;
+    }
+    if (sink.head.status != 200) {
+      report.problems.push_back(manifestProblem(sync_messages::manifestStatusFailed(sink.head.statusText)));
       return report;
     }
     list = std::move(*decoded);
