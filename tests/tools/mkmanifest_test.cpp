@@ -107,6 +107,9 @@ TEST_F(MkManifest, RefusesWhatItCannotPublish) {
             "base URL \"ftp://host/game\" is not an http or https address with a host");
   EXPECT_EQ(test::errorOf(buildManifest({published.path(), "https:///game", {}, {}})),
             "base URL \"https:///game\" is not an http or https address with a host");
+  EXPECT_EQ(test::errorOf(buildManifest({published.path(), "https://u.example/my game", {}, {}})),
+            "base URL \"https://u.example/my game\" holds a blank (character 21), which no address may: write it "
+            "as %20");
   fs::create_symlink(published.path() / "missing", published.path() / "data/broken.dat");
   EXPECT_EQ(test::errorOf(buildManifest({published.path(), "https://u.example", {}, {}})),
             "cannot read data/broken.dat: No such file or directory");

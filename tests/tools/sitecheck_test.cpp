@@ -244,6 +244,14 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
       << run.output;
   EXPECT_NE(run.output.find("warning: the signature expires at "), std::string::npos) << run.output;
   EXPECT_EQ(runSitecheck({"--keys", "not-a-key", http.url("/game")}).status, 2);
+
+  // The key files the publisher made, as they are: a private key's public part is taken.
+  const test::TempDir keyFolder;
+  const std::string primaryPem = keyFolder.write("primary.pem", test::primaryKey.pem);
+  const ToolRun fromPem =
+      runSitecheck({"--keys", primaryPem + "," + toBase64(test::publicKeyOf(test::backupKey)), http.url("/game")});
+  EXPECT_EQ(fromPem.status, 0) << fromPem.output;
+  EXPECT_NE(fromPem.output.find("signature valid until "), std::string::npos) << fromPem.output;
 }
 
 // A site with one of each publishing mistake, served by nginx, checked by the tool itself.

@@ -28,6 +28,11 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
 [[nodiscard]] Status checkBaseURL(const std::string& url) {
   // The launcher's own rule for the addresses the manifest will list below it, and a host written
   // where it belongs ("https:///game", which libcurl reads as the host "game", is a typing error).
+  // A blank is the common slip (a folder name pasted as it is), and is named as such.
+  if (const std::size_t blank = url.find_first_of(" \t"); blank != std::string::npos) {
+    return fail("base URL \"" + url + "\" holds a blank (character " + std::to_string(blank + 1) +
+                "), which no address may: write it as %20");
+  }
   const std::size_t host = url.find("://");
   if (!parseHttpUrl(url) || host == std::string::npos || url.compare(host + 3, 1, "/") == 0) {
     return fail("base URL \"" + url + "\" is not an http or https address with a host");

@@ -42,6 +42,10 @@ class SigningKey {
   P256PublicKey publicKey_{};
 };
 
+// The public key in the PEM file at `path`: a public key (as `openssl pkey -pubout` writes it) or
+// a private key, whose public part is taken. Fails with "KEY: reason", as fromPemFile does.
+[[nodiscard]] Result<P256PublicKey> publicKeyFromPemFile(const std::string& path);
+
 // The signature file for `manifest` (its bytes as served, before any gzip) on the sites whose
 // base addresses are `sites` (one to maxSignatureSites, each an http or https address), valid
 // until `expires`, with a "sig" line by each of `keys` (one to three). Each signature is checked

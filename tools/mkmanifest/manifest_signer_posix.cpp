@@ -18,30 +18,61 @@ struct SigningKey::Key {
 
 void SigningKey::FreeKey::operator()(Key* key) const { delete key; }
 
-Result<SigningKey> SigningKey::fromPemFile(const std::string& path) {
-  initialiseOpenSsl();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return fail(path + ": " + std::strerror(errno));
-  KeyPtr key(new Key);
-  key->key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
-  std::fclose(file);
-  if (key->key == nullptr) return fail(path + ": not a private key in PEM form");
+namespace {
+
+// The P-256 point of `key`, or why there is none.
+Result<P256PublicKey> pointOf(const std::string& path, EVP_PKEY* key) {
   char group[64] = {};
-  if (EVP_PKEY_get_base_id(key->key) != EVP_PKEY_EC ||
-      EVP_PKEY_get_utf8_string_param(key->key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, nullptr) != 1 ||
+  if (EVP_PKEY_get_base_id(key) != EVP_PKEY_EC ||
+      EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, nullptr) != 1 ||
       std::strcmp(group, "prime256v1") != 0) {
     return fail(path + ": not an ECDSA P-256 key");
   }
   BIGNUM* x = nullptr;
   BIGNUM* y = nullptr;
   P256PublicKey point{0x04};
-  const bool exported = EVP_PKEY_get_bn_param(key->key, OSSL_PKEY_PARAM_EC_PUB_X, &x) == 1 &&
-                        EVP_PKEY_get_bn_param(key->key, OSSL_PKEY_PARAM_EC_PUB_Y, &y) == 1 &&
+  const bool exported = EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_EC_PUB_X, &x) == 1 &&
+                        EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_EC_PUB_Y, &y) == 1 &&
                         BN_bn2binpad(x, point.data() + 1, 32) == 32 && BN_bn2binpad(y, point.data() + 33, 32) == 32;
   BN_free(x);
   BN_free(y);
   if (!exported) return fail(path + ": its public key cannot be read");
-  return SigningKey(std::move(key), point);
+  return point;
+}
+
+// The key in the PEM file at `path`: a private one, or (`publicToo`) a public one.
+Result<EVP_PKEY*> readPemKey(const std::string& path, bool publicToo) {
+  initialiseOpenSsl();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return fail(path + ": " + std::strerror(errno));
+  EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+  if (key == nullptr && publicToo) {
+    std::rewind(file);
+    key = PEM_read_PUBKEY(file, nullptr, nullptr, nullptr);
+  }
+  std::fclose(file);
+  if (key == nullptr) return fail(path + (publicToo ? ": not a key in PEM form" : ": not a private key in PEM form"));
+  return key;
+}
+
+}  // namespace
+
+Result<SigningKey> SigningKey::fromPemFile(const std::string& path) {
+  auto read = readPemKey(path, false);
+  if (!read) return std::unexpected(read.error());
+  KeyPtr key(new Key);
+  key->key = *read;
+  const auto point = pointOf(path, key->key);
+  if (!point) return std::unexpected(point.error());
+  return SigningKey(std::move(key), *point);
+}
+
+Result<P256PublicKey> publicKeyFromPemFile(const std::string& path) {
+  auto read = readPemKey(path, true);
+  if (!read) return std::unexpected(read.error());
+  auto point = pointOf(path, *read);
+  EVP_PKEY_free(*read);
+  return point;
 }
 
 Result<P256Signature> SigningKey::sign(const Sha256Digest& digest) const {

@@ -3,8 +3,9 @@
 //   zentaria-sitecheck [--jobs N] [--json] [--keys KEY[,KEY...]] BASE_URL
 // Fetches BASE_URL/filelist.json with the launcher's own client and decoder, checks every entry,
 // fetches every listed file (N at once, 4 by default) and hashes it without writing it anywhere.
-// With --keys (the launcher's publisher keys, as its build setting takes them) the manifest's
-// signature is checked too, its expiry reported and one within 7 days warned of.
+// With --keys (the launcher's publisher keys, each as its build setting takes it or a PEM file of
+// the key, public or private) the manifest's signature is checked too, its expiry reported and
+// one within 7 days warned of.
 // Progress goes to standard error; the report (text, or JSON with --json) to standard output.
 // Exits 0 when the site is sound, 1 when it has problems, 2 on a usage error.
 #include <algorithm>
@@ -16,7 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "core/display_text.h"
 #include "core/standard_output.h"
+#include "manifest_signer.h"
 #include "net/http_client.h"
 #include "site_check.h"
 #include "site_report.h"
@@ -93,12 +96,24 @@ int main(int argc, char** argv) {
         return usage();
       }
     } else if (arg == "--keys" && i + 1 < argc) {
-      // As the launcher's build setting ZENTARIA_PUBLISHER_KEYS takes them.
+      // Each as the launcher's build setting ZENTARIA_PUBLISHER_KEYS takes it, or a PEM file.
       const std::string_view keys = argv[++i];
       for (std::size_t start = 0; start <= keys.size();) {
         const std::size_t comma = std::min(keys.find(',', start), keys.size());
-        const auto key = zentaria::publicKeyFromBase64(keys.substr(start, comma - start));
-        if (!key) return usage();
+        const std::string item(keys.substr(start, comma - start));
+        auto key = zentaria::publicKeyFromBase64(item);
+        if (!key) {
+          const auto fromFile = zentaria::publicKeyFromPemFile(item);
+          if (!fromFile) {
+            std::fprintf(stderr,
+                         "zentaria-sitecheck: --keys takes the keys the launcher was built with, commas between "
+                         "them, each the base64 of its public point (zentaria-mkmanifest --public-key KEY.pem "
+                         "prints it) or a PEM file of the key, public or private: %s\n",
+                         zentaria::displayText(fromFile.error().message).c_str());
+            return 2;
+          }
+          key = *fromFile;
+        }
         options.trust.keys.push_back(*key);
         start = comma + 1;
       }
