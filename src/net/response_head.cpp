@@ -65,23 +65,36 @@ ResponseHeadParser::Event ResponseHeadParser::line(std::string_view raw) {
     }
     reason_ = rest.size() > 4 ? std::string(trimHeader(rest.substr(4))) : std::string();
     location_.clear();
-    inLocation_ = false;
+    cacheControl_.clear();
+    aged_ = false;
+    folded_ = Folded::None;
     return Event::None;
   }
   if (text.empty()) {  // the end of one response's headers
-    inLocation_ = false;
+    folded_ = Folded::None;
     if (status_ >= 100 && status_ < 200) return Event::Interim;
     if (isFollowedRedirect(status_) && !location_.empty()) return Event::Redirect;
     return Event::Final;
   }
   if (raw.starts_with(' ') || raw.starts_with('\t')) {  // folded onto the header before it
-    if (inLocation_) location_.append(" ").append(text);
+    if (folded_ == Folded::Location) location_.append(" ").append(text);
+    if (folded_ == Folded::CacheControl) cacheControl_.append(" ").append(text);
     return Event::None;
   }
+  folded_ = Folded::None;
   const std::size_t colon = text.find(':');
-  inLocation_ =
-      colon != std::string_view::npos && equalsIgnoringAsciiCase(trimHeader(text.substr(0, colon)), "location");
-  if (inLocation_) location_ = std::string(trimHeader(text.substr(colon + 1)));
+  if (colon == std::string_view::npos) return Event::None;
+  const std::string_view name = trimHeader(text.substr(0, colon));
+  const std::string_view value = trimHeader(text.substr(colon + 1));
+  if (equalsIgnoringAsciiCase(name, "location")) {
+    location_ = std::string(value);
+    folded_ = Folded::Location;
+  } else if (equalsIgnoringAsciiCase(name, "cache-control")) {
+    cacheControl_.append(cacheControl_.empty() ? "" : ", ").append(value);
+    folded_ = Folded::CacheControl;
+  } else if (equalsIgnoringAsciiCase(name, "age")) {
+    aged_ = true;
+  }
   return Event::None;
 }
 
@@ -89,7 +102,7 @@ ResponseHead ResponseHeadParser::head() const {
   const std::string_view phrase = reason_.empty() ? standardReason(status_) : std::string_view(reason_);
   std::string text = std::to_string(status_);
   if (!phrase.empty()) text.append(" ").append(phrase);
-  return ResponseHead{status_, std::move(text)};
+  return ResponseHead{status_, std::move(text), cacheControl_, aged_};
 }
 
 }  // namespace zentaria

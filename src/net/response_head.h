@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@ struct ResponseHead {
   long status = 0;
   std::string statusText;  // code and reason phrase, "404 Not Found"; the standard phrase when the
                            // response carries none (HTTP/2, or "HTTP/1.1 200" alone)
+  // What the answer says of caches, for a publisher's check of its site (the launcher itself acts
+  // on neither): its Cache-Control headers, joined by ", " (empty: none), and whether it carries
+  // an Age header, which only a cache adds.
+  std::string cacheControl;
+  bool aged = false;
 };
 
 // Reads the header lines of the responses to one request, one line at a time, as the transfer
@@ -39,7 +45,10 @@ class ResponseHeadParser {
   long status_ = 0;
   std::string reason_;
   std::string location_;
-  bool inLocation_ = false;  // the last header was Location, which a folded line continues
+  std::string cacheControl_;
+  bool aged_ = false;
+  enum class Folded : std::uint8_t { None, Location, CacheControl };
+  Folded folded_ = Folded::None;  // the header a folded line continues
 };
 
 // The standard reason phrase of `status` ("Not Found"), or empty for a status without one here.

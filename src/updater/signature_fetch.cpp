@@ -8,7 +8,8 @@ namespace {
 // The signature file, kept whole: at most maxSignatureFileSize bytes, and only from a 200 answer.
 class SignatureSink final : public ResponseSink {
  public:
-  Status begin(const ResponseHead& head) override {
+  Status begin(const ResponseHead& response) override {
+    head = response;
     if (head.status != 200) return fail(sync_messages::serverFailed(head.statusText));
     return {};
   }
@@ -21,6 +22,7 @@ class SignatureSink final : public ResponseSink {
     return {};
   }
 
+  ResponseHead head;
   std::string body;
   bool tooLarge = false;
 };
@@ -28,10 +30,12 @@ class SignatureSink final : public ResponseSink {
 }  // namespace
 
 Result<ManifestSignature> fetchManifestSignature(HttpClient& client, const std::string& manifestURL,
-                                                 const ManifestTrust& trust,
-                                                 std::chrono::system_clock::time_point now) {
+                                                 const ManifestTrust& trust, std::chrono::system_clock::time_point now,
+                                                 ResponseHead* answer) {
   SignatureSink sink;
-  if (Status fetched = client.get(manifestURL + ".sig", sink); !fetched) {
+  const Status fetched = client.get(manifestURL + ".sig", sink);
+  if (answer != nullptr) *answer = sink.head;
+  if (!fetched) {
     const std::string& cause = fetched.error().message;
     return fail(sink.tooLarge ? sync_messages::signatureRefused(cause) : sync_messages::signatureUnavailable(cause));
   }

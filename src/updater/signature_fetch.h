@@ -16,8 +16,11 @@ namespace zentaria {
 // and the cause (the transport's message, "sunucu hatası: 404 Not Found") when the file cannot be
 // had, and "filelist imzası doğrulanamadı: " and why when it is too large or does not hold. Runs on
 // the calling thread, as client.get does.
+// `answer`, when given, is told the signature's answer (for a publisher's check of how it is
+// served).
 [[nodiscard]] Result<ManifestSignature> fetchManifestSignature(HttpClient& client, const std::string& manifestURL,
                                                                const ManifestTrust& trust,
-                                                               std::chrono::system_clock::time_point now);
+                                                               std::chrono::system_clock::time_point now,
+                                                               ResponseHead* answer = nullptr);
 
 }  // namespace zentaria

@@ -147,10 +147,12 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
   test::HttpServer http;
   http.server().Get("/game/filelist.json", [&](const httplib::Request&, httplib::Response& r) {
     const std::lock_guard lock(mutex);
+    r.set_header("Cache-Control", "no-cache");
     r.set_content(manifest, "application/json");
   });
   http.server().Get("/game/filelist.json.sig", [&](const httplib::Request&, httplib::Response& r) {
     const std::lock_guard lock(mutex);
+    r.set_header("Cache-Control", "no-cache");
     if (signature.empty()) r.status = 404;
     r.set_content(signature, "text/plain");
   });

@@ -1,10 +1,12 @@
 // zentaria-mkmanifest: writes the filelist.json the launcher syncs from, for a published folder,
 // and signs it for launchers built with publisher keys.
-//   zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--sign KEY.pem]... [--expires-in-days N]
-//                       [--also-site BASE_URL]... FOLDER BASE_URL
+//   zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--digest-in-url] [--sign KEY.pem]...
+//                       [--expires-in-days N] [--also-site BASE_URL]... FOLDER BASE_URL
 //   zentaria-mkmanifest --public-key KEY.pem
 // The manifest goes to FOLDER/filelist.json unless --output names another file; it is written to
-// a temporary file and renamed into place, so a failure never leaves half a manifest. The
+// a temporary file and renamed into place, so a failure never leaves half a manifest. With
+// --digest-in-url each entry's URL carries its file's digest as a query ("?v=" and 16 hex digits),
+// which static servers ignore and caches key on: for a site behind a cache. The
 // manifest's own path (and its signature's) is always excluded, and so are empty files (the
 // launcher cannot download them), each named on standard error. Progress goes to standard error
 // for large trees. With --sign (one to three keys) the signature file is written beside the
@@ -30,10 +32,11 @@ namespace fs = std::filesystem;
 namespace {
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--sign KEY.pem]... "
-               "[--expires-in-days N] [--also-site BASE_URL]... FOLDER BASE_URL\n"
-               "       zentaria-mkmanifest --public-key KEY.pem\n");
+  std::fprintf(
+      stderr,
+      "usage: zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--digest-in-url] [--sign KEY.pem]... "
+      "[--expires-in-days N] [--also-site BASE_URL]... FOLDER BASE_URL\n"
+      "       zentaria-mkmanifest --public-key KEY.pem\n");
   return 2;
 }
 
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
     const bool valued = i + 1 < argc;
     if ((arg == "--exclude" || arg == "--output") && valued) {
       (arg == "--exclude" ? options.excludes.emplace_back() : output) = argv[++i];
+    } else if (arg == "--digest-in-url") {
+      options.digestInURL = true;
     } else if (arg == "--sign" && valued) {
       keyFiles.emplace_back(argv[++i]);
     } else if (arg == "--also-site" && valued) {

@@ -151,10 +151,9 @@ Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& relative = files[i];
     if (digests[i].empty()) return fail("cannot read " + relative);
-    entries.push_back({{"name", relative},
-                       {"path", relative},
-                       {"url", base + "/" + percentEncodePath(relative)},
-                       {"sha256", digests[i]}});
+    std::string url = base + "/" + percentEncodePath(relative);
+    if (options.digestInURL) url.append("?v=").append(std::string_view(digests[i]).substr(0, 16));
+    entries.push_back({{"name", relative}, {"path", relative}, {"url", std::move(url)}, {"sha256", digests[i]}});
   }
   built.json = nlohmann::json{{"files", entries}}.dump(1) + "\n";
   return built;

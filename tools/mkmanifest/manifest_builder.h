@@ -19,6 +19,10 @@ struct ManifestOptions {
   // Called now and then, on the calling thread, with the number of files hashed and the number in
   // all (for progress), last with both equal (never for a tree without files).
   std::function<void(std::size_t done, std::size_t total)> progress;
+  // Each entry's URL ends in "?v=" and the first 16 hex digits of its file's digest: a static
+  // server ignores the query, and a cache in front of it keeps each version of a file apart, so a
+  // file replaced under the same path is never served from a cache's old copy.
+  bool digestInURL = false;
 };
 
 struct BuiltManifest {
@@ -30,7 +34,8 @@ struct BuiltManifest {
 
 // The manifest of every non-empty regular file under the folder (symbolic links followed), in the
 // byte order of their relative paths: "name" and "path" the relative path with '/' separators,
-// "url" the base URL joined with the percent-encoded path, "sha256" its digest in lower case.
+// "url" the base URL joined with the percent-encoded path (and the digest's query, with
+// digestInURL), "sha256" its digest in lower case.
 // Files are hashed by one reader per core.
 // Fails with what is wrong: a base URL that is not http or https, an unreadable folder or file
 // ("cannot read data/x.pak: ..."), a link that leads back to a folder it lies in ("cannot read

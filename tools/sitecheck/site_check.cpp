@@ -142,6 +142,34 @@ class BodySink final : public ResponseSink {
 
 SiteProblem manifestProblem(std::string message) { return {ProblemKind::Manifest, 0, {}, std::move(message)}; }
 
+// Whether a Cache-Control value tells every cache to ask the site again before it serves a kept
+// answer: no-cache, no-store or max-age=0 among its directives.
+bool asksCachesToRevalidate(std::string_view cacheControl) {
+  for (std::size_t start = 0; start <= cacheControl.size();) {
+    const std::size_t comma = std::min(cacheControl.find(',', start), cacheControl.size());
+    const std::string directive = lowerAscii(trim(cacheControl.substr(start, comma - start), " \t"));
+    if (directive == "no-cache" || directive == "no-store" || directive == "max-age=0") return true;
+    start = comma + 1;
+  }
+  return false;
+}
+
+// A manifest or signature that a cache may keep serves a new release's players the previous one's
+// (a signature beside another manifest fails every sync; without keys, files replaced under the
+// same address fail their digests), for as long as the cache keeps it.
+void warnOfCaches(SiteReport& report, const std::string& url, const ResponseHead& answer) {
+  if (answer.aged) {
+    report.warnings.push_back(url + " came from a cache (it carries an Age header): players may be served an older " +
+                              "one than the site holds; see that the cache asks the site each time");
+  } else if (!asksCachesToRevalidate(answer.cacheControl)) {
+    report.warnings.push_back(
+        url + " has no \"Cache-Control: no-cache\" (" +
+        (answer.cacheControl.empty() ? std::string("none at all") : "\"" + answer.cacheControl + "\"") +
+        "): a cache between the site and its players may keep the previous release's for a " +
+        "while after each release");
+  }
+}
+
 // An entry has at most one problem of each kind, so the order is total.
 void sortProblems(std::vector<SiteProblem>& problems) {
   std::sort(problems.begin(), problems.end(), [](const SiteProblem& a, const SiteProblem& b) {
@@ -211,7 +239,9 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
     std::optional<ManifestSignature> signature;
     if (!options.trust.keys.empty()) {
       const auto now = std::chrono::system_clock::now();
-      auto checked = fetchManifestSignature(client, url, options.trust, now);
+      ResponseHead answer;
+      auto checked = fetchManifestSignature(client, url, options.trust, now, &answer);
+      if (answer.status == 200) warnOfCaches(report, url + ".sig", answer);
       if (!checked) {
         report.problems.push_back(manifestProblem(checked.error().message));
       } else {
@@ -227,6 +257,7 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
       report.problems.push_back(manifestProblem(sync_messages::manifestFailed(sink.begun, got.error().message)));
       return report;
     }
+    if (sink.head.status == 200) warnOfCaches(report, url, sink.head);
     if (signature) {
       if (Status same = checkSignedManifest(*signature, sink.body.size(), toHex(sha256Of(sink.body))); !same) {
         report.problems.push_back(manifestProblem(same.error().message));

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "core/display_text.h"
+
 namespace zentaria {
 namespace {
 
@@ -30,8 +32,11 @@ std::string byteSize(std::uint64_t bytes) {
   return line("%.1f %s", value, units[unit]);
 }
 
+// Everything from the site (paths, its messages, its headers) reaches the publisher's terminal as
+// one line of visible text: a terminal's escape sequence or a control character a hostile site
+// sends shows as U+FFFD instead of acting on the terminal.
 std::string textReport(const SiteReport& report, std::string_view baseURL) {
-  std::string text = "site      " + std::string(baseURL) + "\n";
+  std::string text = "site      " + displayText(baseURL) + "\n";
   text += line("entries   %zu\n", report.entries);
   text += line("bytes     %llu (%s)\n", static_cast<unsigned long long>(report.bytes), byteSize(report.bytes).c_str());
   if (!report.signatureExpires.empty()) text += "signature valid until " + report.signatureExpires + "\n";
@@ -45,12 +50,13 @@ std::string textReport(const SiteReport& report, std::string_view baseURL) {
     if (problem.kind == ProblemKind::Manifest) {
       text += "filelist.json";
     } else {
-      text.append("#").append(std::to_string(problem.entry)).append(" ").append(problem.path);
+      text.append("#").append(std::to_string(problem.entry)).append(" ").append(displayText(problem.path));
     }
-    text.append(": ").append(problemKindName(problem.kind)).append(": ").append(problem.message).append("\n");
+    text.append(": ").append(problemKindName(problem.kind)).append(": ").append(displayText(problem.message));
+    text.append("\n");
   }
   if (!report.warnings.empty()) text += "\n";
-  for (const std::string& warning : report.warnings) text += "warning: " + warning + "\n";
+  for (const std::string& warning : report.warnings) text.append("warning: ").append(displayText(warning)).append("\n");
   text += report.sound()
               ? "\nThe site is sound: every player's sync would succeed.\n"
               : line("\nThe site has %zu problem%s.\n", report.problems.size(), report.problems.size() == 1 ? "" : "s");
