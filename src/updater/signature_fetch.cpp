@@ -32,8 +32,14 @@ class SignatureSink final : public ResponseSink {
 Result<ManifestSignature> fetchManifestSignature(HttpClient& client, const std::string& manifestURL,
                                                  const ManifestTrust& trust, std::chrono::system_clock::time_point now,
                                                  ResponseHead* answer) {
+  return fetchManifestSignature(client, manifestURL, manifestURL, trust, now, answer);
+}
+
+Result<ManifestSignature> fetchManifestSignature(HttpClient& client, const std::string& fetchedManifestURL,
+                                                 const std::string& manifestURL, const ManifestTrust& trust,
+                                                 std::chrono::system_clock::time_point now, ResponseHead* answer) {
   SignatureSink sink;
-  const Status fetched = client.get(manifestURL + ".sig", sink);
+  const Status fetched = client.get(fetchedManifestURL + ".sig", sink);
   if (answer != nullptr) *answer = sink.head;
   if (!fetched) {
     const std::string& cause = fetched.error().message;

@@ -23,4 +23,11 @@ namespace zentaria {
                                                                std::chrono::system_clock::time_point now,
                                                                ResponseHead* answer = nullptr);
 
+// The same for a site served from elsewhere before it goes live (a publisher's staging copy): the
+// signature is fetched beside `fetchedManifestURL` and checked as the launchers of the site whose
+// manifest is at `manifestURL` check it.
+[[nodiscard]] Result<ManifestSignature> fetchManifestSignature(
+    HttpClient& client, const std::string& fetchedManifestURL, const std::string& manifestURL,
+    const ManifestTrust& trust, std::chrono::system_clock::time_point now, ResponseHead* answer);
+
 }  // namespace zentaria

@@ -93,7 +93,7 @@ TEST_F(CacheInFront, TheSiteCheckWarnsOfAManifestACacheMayKeep) {
     cache.reset();
     serve(headers);
     release("release 1", true);
-    const SiteReport report = checkSite({cache->base() + "/game", 2, {}, {}});
+    const SiteReport report = checkSite({cache->base() + "/game", 2, {}, {}, {}});
     EXPECT_TRUE(report.sound());
     if (std::string(headers).empty()) {
       ASSERT_EQ(report.warnings.size(), 1U);

@@ -1,5 +1,6 @@
 #include "core/base64.h"
 #include "site_check.h"
+#include "site_report.h"
 #include "updater/manifest_signature.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +127,7 @@ TEST(SiteCheckManifest, ReportsAManifestThatFailsEverySync) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.base);
-    const SiteReport report = checkSite({c.base, 4, {}, {}});
+    const SiteReport report = checkSite({c.base, 4, {}, {}, {}});
     ASSERT_EQ(report.problems.size(), c.starts.size());
     for (std::size_t i = 0; i < c.starts.size(); ++i) {
       EXPECT_EQ(report.problems[i].kind, Kind::Manifest);
@@ -214,7 +215,7 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
        {"filelist imzası doğrulanamadı: files[1] (x) has no sha256", "no digest"},
        0},
   };
-  SiteCheckOptions options{http.url("/game"), 2, {}, {}};
+  SiteCheckOptions options{http.url("/game"), 2, {}, {}, {}};
   options.trust.keys = {test::publicKeyOf(test::primaryKey), test::publicKeyOf(test::backupKey)};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,6 +411,27 @@ TEST(SiteCheckTool, RefusesWhatItCannotRun) {
                                              {"--quiet", "http://127.0.0.1:1"}}) {
     EXPECT_EQ(runSitecheck(arguments).status, 2) << testing::PrintToString(arguments);
   }
+}
+
+}  // namespace
+}  // namespace zentaria
+
+namespace zentaria {
+namespace {
+
+// What a site sends (a path, a server's message, a header) reaches the publisher's terminal as
+// visible text: a terminal's escape sequence shows as U+FFFD and does nothing.
+TEST(SiteReportText, ASitesEscapeSequencesReachTheTerminalAsVisibleText) {
+  SiteReport report;
+  report.entries = 1;
+  report.problems.push_back({ProblemKind::Path, 0, "data/\x1b]0;owned\x07.pak", "refused: \x1b[2J\x1b[31mred"});
+  report.warnings.push_back("http://u/filelist.json has no \"Cache-Control: no-cache\" (\"\x1b[8m\")");
+  const std::string text = textReport(report, "http://u/\x1b[1m");
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+  EXPECT_NE(text.find("#0 data/\xEF\xBF\xBD]0;owned\xEF\xBF\xBD.pak: path: refused: \xEF\xBF\xBD[2J"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // zentaria-sitecheck: checks a published site as players' launchers will meet it, and lists every
 // problem before a player finds the first.
-//   zentaria-sitecheck [--jobs N] [--json] [--keys KEY[,KEY...]] BASE_URL
+//   zentaria-sitecheck [--jobs N] [--json] [--keys KEY[,KEY...]] [--from STAGING_URL] BASE_URL
 // Fetches BASE_URL/filelist.json with the launcher's own client and decoder, checks every entry,
 // fetches every listed file (N at once, 4 by default) and hashes it without writing it anywhere.
 // With --keys (the launcher's publisher keys, each as its build setting takes it or a PEM file of
 // the key, public or private) the manifest's signature is checked too, its expiry reported and
 // one within 7 days warned of.
+// With --from, the site is checked before it goes live: BASE_URL is the live address the manifest
+// was made (and signed) for, and everything is fetched from STAGING_URL, where the same folder is
+// served until it is copied live.
 // Progress goes to standard error; the report (text, or JSON with --json) to standard output.
 // Exits 0 when the site is sound, 1 when it has problems, 2 on a usage error.
 #include <algorithm>
@@ -29,7 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int usage() {
-  std::fprintf(stderr, "usage: zentaria-sitecheck [--jobs N] [--json] [--keys KEY[,KEY...]] BASE_URL\n");
+  std::fprintf(stderr,
+               "usage: zentaria-sitecheck [--jobs N] [--json] [--keys KEY[,KEY...]] [--from STAGING_URL] BASE_URL\n");
   return 2;
 }
 
@@ -117,6 +121,8 @@ int main(int argc, char** argv) {
         options.trust.keys.push_back(*key);
         start = comma + 1;
       }
+    } else if (arg == "--from" && i + 1 < argc) {
+      options.fetchFrom = argv[++i];
     } else if (arg.starts_with("--") || !baseURL.empty()) {
       return usage();
     } else {

@@ -94,9 +94,11 @@ struct Fetched {
 };
 
 // What a player's download of `entry` would meet, as the launcher words it.
-Fetched fetchEntry(HttpClient& client, const FileEntry& entry, std::size_t index, SiteCheckProgress* progress) {
+// Fetches the entry's file from `url` (its own address, or where a staging copy serves it).
+Fetched fetchEntry(HttpClient& client, const FileEntry& entry, const std::string& url, std::size_t index,
+                   SiteCheckProgress* progress) {
   DigestSink sink(progress);
-  const Status got = client.get(entry.URL, sink);
+  const Status got = client.get(url, sink);
   const auto problem = [&](ProblemKind kind, std::string message) {
     return Fetched{SiteProblem{kind, index, entry.Path, std::move(message)}, sink.size()};
   };
@@ -235,12 +237,12 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
   {
     HttpClient client(options.http);
     BodySink sink;
-    const std::string url = options.baseURL + "/filelist.json";
+    const std::string url = manifestURLOf(options.fetchFrom.empty() ? options.baseURL : options.fetchFrom);
     std::optional<ManifestSignature> signature;
     if (!options.trust.keys.empty()) {
       const auto now = std::chrono::system_clock::now();
       ResponseHead answer;
-      auto checked = fetchManifestSignature(client, url, options.trust, now, &answer);
+      auto checked = fetchManifestSignature(client, url, manifestURLOf(options.baseURL), options.trust, now, &answer);
       if (answer.status == 200) warnOfCaches(report, url + ".sig", answer);
       if (!checked) {
         report.problems.push_back(manifestProblem(checked.error().message));
@@ -288,6 +290,24 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
   if (progress != nullptr) progress->entries = report.entries;
 
   std::vector<SiteProblem> found = entryProblems(list);
+  // Checked before it is live: what the manifest names under the live base is fetched from the
+  // staging one, and an entry that names the staging site itself would send every player there.
+  const std::string live = options.baseURL + "/";
+  const std::string staging = options.fetchFrom.empty() ? std::string() : options.fetchFrom + "/";
+  const auto fetchedURL = [&](const FileEntry& entry) {
+    if (staging.empty() || !entry.URL.starts_with(live)) return entry.URL;
+    return staging + entry.URL.substr(live.size());
+  };
+  if (!staging.empty()) {
+    for (std::size_t i = 0; i < list.Files.size(); ++i) {
+      if (!list.Files[i].URL.starts_with(staging)) continue;
+      found.push_back({ProblemKind::Url, i, list.Files[i].Path,
+                       "\"" + list.Files[i].URL + "\" is on the staging site " + options.fetchFrom +
+                           ": once the manifest is live, every player would fetch it from there; make the " +
+                           "manifest for " + options.baseURL});
+    }
+    sortProblems(found);
+  }
   if (progress != nullptr) progress->problems = found.size() + report.problems.size();
 
   // Each job takes the next entry to fetch, over its own connection; each result has its own slot.
@@ -297,7 +317,9 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
     HttpClient client(options.http);
     for (std::size_t i; (i = next++) < list.Files.size();) {
       // An address the launcher cannot fetch is reported as such, not fetched.
-      if (parseHttpUrl(list.Files[i].URL)) fetched[i] = fetchEntry(client, list.Files[i], i, progress);
+      if (parseHttpUrl(list.Files[i].URL)) {
+        fetched[i] = fetchEntry(client, list.Files[i], fetchedURL(list.Files[i]), i, progress);
+      }
       if (progress != nullptr) {
         if (fetched[i].problem) ++progress->problems;
         ++progress->done;

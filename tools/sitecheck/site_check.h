@@ -62,6 +62,11 @@ struct SiteCheckOptions {
   // The publisher keys of the launchers that players run: with any, the manifest's signature is
   // checked as those launchers check it.
   ManifestTrust trust;
+  // Where the site is served before it goes live (a staging copy of it): the manifest, its
+  // signature and every file the manifest names under baseURL are fetched from there, and checked
+  // as players' launchers, whose BaseURL is baseURL, will meet them once the site is copied live.
+  // Empty: baseURL itself.
+  std::string fetchFrom;
 };
 
 // How soon an expiry is worth a warning.
