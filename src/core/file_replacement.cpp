@@ -1,5 +1,6 @@
 #include "core/file_replacement.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "core/ascii.h"
+#include "core/hex.h"
 
 namespace zentaria {
 
@@ -33,11 +35,8 @@ bool isStagedFileName(std::string_view name) {
       !equalsIgnoringAsciiCase(name.substr(8), ".tmp")) {
     return false;
   }
-  for (const char c : name.substr(3, 5)) {
-    const char lower = lowerAscii(c);
-    if (!((lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'f'))) return false;
-  }
-  return true;
+  const std::string_view digits = name.substr(3, 5);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return hexDigitValue(c) < 16; });
 }
 
 }  // namespace zentaria

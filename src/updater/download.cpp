@@ -48,6 +48,7 @@ class DownloadSink final : public ResponseSink {
       if (failedHere_) return std::unexpected(std::move(transfer.error()));
       return fail(sync_messages::transferFailed(begun_, transfer.error().message));
     }
+    if (!replacement_ || !file_) return fail(sync_messages::transferFailed(false, "the transfer gave no answer"));
     auto identity = file_->identity();
     auto digest = file_->finish();
     if (!digest) return fail(sync_messages::transferFailed(true, digest.error().message));

@@ -93,10 +93,7 @@ TEST(ResponseHead, SaysWhatTheFinalAnswerTellsCaches) {
     bool aged;
   } cases[] = {
       {"none", {"HTTP/1.1 200 OK\r\n", "\r\n"}, "", false},
-      {"one, any letter case",
-       {"HTTP/1.1 200 OK\r\n", "cache-CONTROL:  no-cache \r\n", "\r\n"},
-       "no-cache",
-       false},
+      {"one, any letter case", {"HTTP/1.1 200 OK\r\n", "cache-CONTROL:  no-cache \r\n", "\r\n"}, "no-cache", false},
       {"two joined, one folded",
        {"HTTP/1.1 200 OK\r\n", "Cache-Control: public\r\n", "Cache-Control: max-age=0,\r\n", " must-revalidate\r\n",
         "\r\n"},

@@ -46,8 +46,7 @@ Result<EVP_PKEY*> readPemKey(const std::string& path, bool publicToo) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return fail(path + ": " + std::strerror(errno));
   EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
-  if (key == nullptr && publicToo) {
-    std::rewind(file);
+  if (key == nullptr && publicToo && std::fseek(file, 0, SEEK_SET) == 0) {
     key = PEM_read_PUBKEY(file, nullptr, nullptr, nullptr);
   }
   std::fclose(file);
