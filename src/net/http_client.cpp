@@ -3,12 +3,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 
 #include "core/ascii.h"
 #include "core/inheritance.h"
-#include "net/broken_pipe.h"
 #include "net/curl_library.h"
 #include "net/http_url.h"
 #include "net/response_head.h"
@@ -59,15 +57,6 @@ class OptionSetter {
 };
 
 }  // namespace
-
-void initialiseHttp() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    initialiseTlsLibrary();
-    // A peer that closes while a request is written must fail that request, not end the process.
-    ignoreBrokenPipeSignal();
-  });
-}
 
 // Everything the client keeps between requests (its options, its proxy rules, the libcurl handle
 // and its connection cache) and the state of the request in flight.

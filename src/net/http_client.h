@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "net/http_start.h"
 #include "net/proxy_env.h"
 #include "net/response_head.h"
 
 namespace zentaria {
-
-// Starts the TLS library that libcurl runs on for the process (see initialiseTlsLibrary): of their
-// environment variables only the proxy variables, through ProxyEnvironment, change what the client
-// does; SSLKEYLOGFILE, for one, is withheld from the process (its children still get it). libcurl
-// itself is started by the first client (see curlLibrary). The first HttpClient calls this; a
-// program calls it itself before it starts other threads, since it changes the environment. Runs
-// once.
-void initialiseHttp();
 
 // Where a response goes. Every call comes from the thread that called HttpClient::get. A call that
 // throws ends the transfer like a failure (get() then fails with what it threw, "std::bad_alloc"

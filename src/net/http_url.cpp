@@ -4,7 +4,7 @@
 
 #include "core/ascii.h"
 #include "net/curl_library.h"
-#include "net/http_client.h"
+#include "net/http_start.h"
 
 namespace zentaria {
 namespace {
