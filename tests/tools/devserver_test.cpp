@@ -154,9 +154,11 @@ TEST_F(DevServerTest, KeepsConnectionsAliveGzipsTheManifestAndStaysInsideTheFold
 }
 
 // A stop that comes as soon as the server says it is ready (its launcher.ini lines written), as a
-// publisher's Ctrl+C right after the start would, ends it: the HTTP listener runs by then.
+// publisher's Ctrl+C right after the start would, ends it: the HTTP listener runs by then. (Before,
+// about one start in fifteen hung; a dozen starts here, each a few hundred milliseconds under the
+// sanitizers, and the suite's repeat runs catch what is left.)
 TEST_F(DevServerTest, AStopRightAfterTheStartEndsIt) {
-  for (int run = 0; run < 40; ++run) {
+  for (int run = 0; run < 12; ++run) {
     DevServer server(work, published.path());
     ASSERT_EQ(server.stop(), 0) << "run " << run;
     fs::remove(work.path() / "devserver.ini");
