@@ -56,9 +56,9 @@ class OpenFile {
   // Which file this is. Fails with "stat PATH: reason".
   [[nodiscard]] Result<FileIdentity> identity() const;
 
-  // The file's size when it was opened, where the system said it then (on POSIX systems): a
-  // reader that has read that much and is given fewer bytes than it asked for is at the end,
-  // and need not ask once more to be told so.
+  // The file's size when it was opened for reading, where the system said it then: a reader that
+  // has read that much and is given fewer bytes than it asked for is at the end, and need not ask
+  // once more to be told so.
   std::optional<std::uint64_t> sizeWhenOpened() const { return sizeWhenOpened_; }
 
   // Closes the file, reporting a failure the system gives only then ("close PATH: reason").

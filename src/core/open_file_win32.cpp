@@ -52,7 +52,9 @@ Result<int> openRegular(const std::string& path, int flags) {
 Result<OpenFile> OpenFile::openForReading(const std::string& path) {
   auto descriptor = openRegular(path, _O_RDONLY);
   if (!descriptor) return std::unexpected(descriptor.error());
-  return OpenFile(*descriptor, path);
+  const __int64 length = _filelengthi64(*descriptor);
+  return OpenFile(*descriptor, path, std::nullopt,
+                  length >= 0 ? std::optional(static_cast<std::uint64_t>(length)) : std::nullopt);
 }
 
 // Opened by the system's own call rather than the C runtime's: the runtime replaces an existing
