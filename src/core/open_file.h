@@ -20,6 +20,12 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// A hash of a file's identity, for tables of files: two files share one rarely (a number on
+// another volume), and a table that keys on it alone must take that into account.
+struct FileIdentityHash {
+  std::uint64_t operator()(const FileIdentity& file) const { return file.number * 0x9E3779B97F4A7C15ULL ^ file.volume; }
+};
+
 // A regular file opened for reading or writing straight through the system, unbuffered. Owns the
 // file; closes it when destroyed. Used from one thread at a time.
 //

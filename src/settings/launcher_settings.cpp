@@ -31,7 +31,13 @@ Result<std::string> getServerFileListURL(const std::string& filePath) {
   auto baseURL = document->value("Server", "BaseURL");
   if (!baseURL) return unreadableFile(baseURL.error());
   if (baseURL->empty()) return fail("launcher.ini içinde [Server] BaseURL bulunamadı");
-  return *baseURL + "/filelist.json";
+  return manifestURLOf(*baseURL);
+}
+
+std::string manifestURLOf(std::string_view base) {
+  std::string url(base);
+  url.append(manifestFileName);
+  return url;
 }
 
 Result<std::string> getServerFileListURL() { return getServerFileListURL(std::string(settingsFile)); }

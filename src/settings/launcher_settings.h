@@ -26,6 +26,13 @@ struct ServerAddress {
 // integer literal. Safe to call from any thread.
 [[nodiscard]] Result<ServerAddress> readServerConfig(const std::string& filePath);
 
+// The name of the manifest under a base address, as BaseURL is joined to it.
+inline constexpr std::string_view manifestFileName = "/filelist.json";
+
+// The manifest's address on the site whose base address is `base`: `base` and manifestFileName,
+// joined as written (a trailing slash in `base` is kept).
+std::string manifestURLOf(std::string_view base);
+
 // The manifest address: BaseURL of section Server in the INI file at `filePath`, with
 // "/filelist.json" appended as written (a trailing slash in BaseURL is kept). Fails with
 // "launcher.ini okunamadı: " and the reader's message, or with

@@ -10,7 +10,7 @@ FileDigest DigestCache::digest(const std::string& path) {
   const std::optional<std::uint64_t> size = file->sizeWhenOpened();
   if (size && *size < minimumSize) return digestOpenFile(*file, *identity);
 
-  const Key key{*identity};
+  const FileIdentity& key = *identity;
   std::unique_lock lock(mutex_);
   for (;;) {
     const auto found = entries_.find(key);
@@ -45,7 +45,7 @@ FileDigest DigestCache::digest(const std::string& path) {
 void DigestCache::forget(const FileIdentity& file) {
   {
     const std::lock_guard lock(mutex_);
-    if (entries_.erase(Key{file}) == 0) return;
+    if (entries_.erase(file) == 0) return;
   }
   read_.notify_all();
 }

@@ -35,15 +35,6 @@ class DigestCache {
   void forgetAll();
 
  private:
-  struct Key {
-    FileIdentity file;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const {
-      return static_cast<std::size_t>(key.file.number * 0x9E3779B97F4A7C15ULL ^ key.file.volume);
-    }
-  };
   struct Entry {
     std::uint64_t ticket = 0;  // which read made it
     bool ready = false;        // false: a read is under way
@@ -52,7 +43,7 @@ class DigestCache {
 
   std::mutex mutex_;
   std::condition_variable read_;  // an entry became ready, or went
-  std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::unordered_map<FileIdentity, Entry, FileIdentityHash> entries_;
   std::uint64_t tickets_ = 0;
 };
 

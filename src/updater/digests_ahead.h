@@ -99,7 +99,7 @@ class DigestsAhead final : public DecodedEntries {
   };
 
   static Slot slotFor(const FileEntryView& entry);
-  static std::uint64_t fileKey(const FileIdentity& file) { return file.number * 0x9E3779B97F4A7C15ULL ^ file.volume; }
+  static std::uint64_t fileKey(const FileIdentity& file) { return FileIdentityHash{}(file); }
 
   void work();
   void flush();

@@ -35,12 +35,6 @@ std::optional<P256PublicKey> publicKeyFromBase64(std::string_view text) {
   return key;
 }
 
-std::string manifestURLOf(std::string_view base) {
-  std::string url(base);
-  url.append(manifestFileName);
-  return url;
-}
-
 namespace {
 
 // Whether `signature` names the site whose manifest is at `manifestURL`.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "settings/launcher_settings.h"
 #include "updater/ecdsa_p256.h"
 #include "updater/manifest_signature.h"
 #include "updater/packed_file_list.h"
@@ -44,12 +45,6 @@ std::optional<P256PublicKey> publicKeyFromBase64(std::string_view text);
 [[nodiscard]] Result<ManifestSignature> checkSignatureFile(std::string_view file, const ManifestTrust& trust,
                                                            std::chrono::system_clock::time_point now,
                                                            const std::string& manifestURL);
-
-// The name of the manifest under a base address, as launcher.ini's BaseURL is joined to it.
-inline constexpr std::string_view manifestFileName = "/filelist.json";
-
-// The manifest's address on the site whose base address is `base`.
-std::string manifestURLOf(std::string_view base);
 
 // Whether a manifest of `length` bytes with digest `sha256` (hex) is the one `signature` signed;
 // fails with "filelist imzası doğrulanamadı: " and which of the two differs.
