@@ -8,17 +8,15 @@
 #include "core/open_file.h"
 #include "core/whole_file.h"
 #include "core/win32_text.h"
+#include "support/file_marks_win32.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
 namespace zentaria {
 namespace {
 
-DWORD attributesOf(const std::string& path) { return GetFileAttributesW(nativePath(path).c_str()); }
-
-bool setAttributes(const std::string& path, DWORD attributes) {
-  return SetFileAttributesW(nativePath(path).c_str(), attributes) != 0;
-}
+using test::attributesOf;
+using test::setAttributes;
 
 Status overwrite(const std::string& path, std::string_view bytes) {
   auto file = OpenFile::create(path);
