@@ -15,12 +15,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/native_path.h"
 #include "core/whole_file.h"
 #include "folder_server.h"
 #include "login_stand_in.h"
 #include "net/http_client.h"
+#include "stop_signal.h"
 
 namespace fs = std::filesystem;
 
@@ -89,8 +91,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", line.c_str());
   };
 
+  zentaria::StopSignal stopSignal;  // before the servers' threads start
   asio::io_context io;
-  asio::signal_set signals(io, SIGINT, SIGTERM);
   std::optional<zentaria::LoginStandIn> login;
   try {
     login.emplace(io, arguments.loginPort, !arguments.loginDown,
@@ -121,12 +123,17 @@ int main(int argc, char** argv) {
       ", login server " + (arguments.loginDown ? "down" : "up") + " on port " + std::to_string(login->port()) +
       "\nlauncher.ini:\n" + ini + "(SIGINT or SIGTERM stops it)");
 
-  signals.async_wait([&](const asio::error_code&, int signal) {
-    log(std::string("zentaria-devserver: stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+  // The login stand-in runs on a thread of its own (the guard keeps it running while the port
+  // only is bound), and this one waits for the stop.
+  auto work = asio::make_work_guard(io);
+  std::thread loginThread([&io] { io.run(); });
+  const int signal = stopSignal.wait();
+  log(std::string("zentaria-devserver: stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+  asio::post(io, [&] {
     login->stop();
     io.stop();
   });
-  io.run();
+  loginThread.join();
   http.stop();
   return 0;
 }
