@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
+#include <QProgressBar>
 
 #include "gui/gui_thread.h"
 
@@ -43,6 +44,14 @@ void setTextColour(QLabel& label, const QColor& colour) {
   palette.setColor(QPalette::WindowText, colour);
   label.setPalette(palette);
   label.update();
+}
+
+void styleProgressBar(QProgressBar& bar) {
+  bar.setAlignment(Qt::AlignCenter);
+  QPalette palette = bar.palette();
+  palette.setColor(QPalette::Highlight, progressChunk);
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  bar.setPalette(palette);
 }
 
 }  // namespace zentaria::gui::theme

@@ -35,6 +35,7 @@ UpdaterWindow::UpdaterWindow(LauncherApp& app)
   progress_->setObjectName("progress");
   progress_->setRange(0, ProgressBarSink::scale);
   progress_->setTextVisible(true);
+  theme::styleProgressBar(*progress_);
   ProgressBarSink::setBarValue(*progress_, 0.0);
   playButton_ = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), "Oyna", ui);
   playButton_->setObjectName("playButton");

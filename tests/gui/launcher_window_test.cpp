@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPalette>
 #include <QTest>
 #include <algorithm>
@@ -125,6 +126,34 @@ TEST_F(LauncherWindowTest, TheBackgroundIsMainPngStretchedWhateverItsFormat) {
     EXPECT_EQ(isThePicture, *format != 0) << drawn.name().toStdString();
     window.reset();
   }
+}
+
+// A picture is decoded at the size it is shown, so one larger than the toolkit decodes whole (here
+// a 2000x1500 picture of 11 MiB decoded under a limit of 4 MiB, as 8000x8000 is under the
+// default) is drawn; one that cannot be decoded leaves the background empty and says why.
+TEST_F(LauncherWindowTest, APictureLargerThanTheDecodingLimitIsDrawn) {
+  struct SmallLimit {
+    int kept = QImageReader::allocationLimit();
+    SmallLimit() { QImageReader::setAllocationLimit(4); }
+    ~SmallLimit() { QImageReader::setAllocationLimit(kept); }
+  } smallLimit;
+  QImage picture(2000, 1500, QImage::Format_RGB32);
+  picture.fill(QColor(30, 200, 40));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  game.write("main.png", bytes.toStdString());
+  LauncherWindow& w = open();
+  auto* background = w.findChild<QWidget*>("bg");
+  EXPECT_EQ(background->grab().toImage().pixelColor(background->rect().center()), QColor(30, 200, 40));
+  window.reset();
+
+  game.write("main.png", "\x89PNG\r\n\x1a\n but no more");
+  testing::internal::CaptureStdout();
+  open();
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_NE(output.find("main.png: "), std::string::npos) << output;
 }
 
 TEST_F(LauncherWindowTest, LoginServerUpIsGreen) {

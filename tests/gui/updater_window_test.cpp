@@ -8,7 +8,9 @@
 #include <QCloseEvent>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -231,6 +233,58 @@ TEST_F(UpdaterWindowTest, ALongStatusWrapsInsideTheWindow) {
   EXPECT_EQ(label.width(), label.sizeHint().width());
   EXPECT_NEAR(label.width(), label.fontMetrics().horizontalAdvance(line), 4);
   EXPECT_LT(label.height(), 2 * label.fontMetrics().height());
+}
+
+// The WCAG contrast ratio of two colours (1 to 21).
+double contrast(QRgb a, QRgb b) {
+  const auto luminance = [](QRgb c) {
+    const auto channel = [](int value) {
+      const double s = value / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+  };
+  const double first = luminance(a);
+  const double second = luminance(b);
+  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The percentage reads at 4.5:1 or better against what is behind it, wherever the style draws it,
+// over dark artwork: the bar is drawn with and without its text, and in each half of the bar
+// where text is, its strongest pixel is measured against the same pixel without it (with the bar
+// half full, the text stands over both parts of the bar).
+TEST_F(UpdaterWindowTest, ThePercentageReadsOverDarkArtwork) {
+  QImage artwork(700, 500, QImage::Format_RGB32);
+  artwork.fill(QColor(48, 64, 80));
+  ASSERT_TRUE(artwork.save(QString::fromStdString((game.path() / "main.png").string()), "PNG"));
+  UpdaterWindow& w = open();
+  QProgressBar& bar = *w.progress();
+  const QRect area(bar.mapTo(&w, QPoint()), bar.size());
+  for (const double value : {0.0, 0.5, 1.0}) {
+    gui::ProgressBarSink::setBarValue(bar, value);
+    bar.setTextVisible(true);
+    const QImage text = w.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    bar.setTextVisible(false);
+    const QImage plain = w.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(text.size(), plain.size());
+    double strongest[2] = {0, 0};
+    bool drawn[2] = {false, false};
+    for (int y = 0; y < text.height(); ++y) {
+      for (int x = 0; x < text.width(); ++x) {
+        if (text.pixel(x, y) == plain.pixel(x, y)) continue;
+        const int half = x < text.width() / 2 ? 0 : 1;
+        drawn[half] = true;
+        strongest[half] = std::max(strongest[half], contrast(text.pixel(x, y), plain.pixel(x, y)));
+      }
+    }
+    ASSERT_TRUE(drawn[0] || drawn[1]) << "no text at " << value;
+    for (const int half : {0, 1}) {
+      if (drawn[half]) {
+        EXPECT_GE(strongest[half], 4.5) << "at " << value << ", half " << half;
+      }
+    }
+  }
+  bar.setTextVisible(true);
 }
 
 TEST_F(UpdaterWindowTest, FailedSyncShowsWhyAndKeepsPlayDisabled) {
