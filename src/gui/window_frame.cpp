@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QScreen>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -24,6 +26,11 @@ void applyWindowIcon(QWidget& window, const LauncherApp& app) {
 }
 
 }  // namespace
+
+QSize fittedWindowSize(QSize wanted, QSize available) {
+  if (available.width() >= wanted.width() && available.height() >= wanted.height()) return wanted;
+  return wanted.scaled(available.expandedTo({1, 1}), Qt::KeepAspectRatio).expandedTo({1, 1});
+}
 
 QVBoxLayout* newColumn(const char* name) {
   expectGuiThread();
@@ -51,7 +58,14 @@ void buildWindowFrame(QWidget& window, const QString& title, const LauncherApp& 
   expectGuiThread();
   window.setWindowTitle(title);
   applyWindowIcon(window, app);
-  window.resize(700, 500);
+  QSize available = windowSize;
+  if (const QScreen* screen = window.screen()) {
+    // The available area holds the window's frame too; the title bar is the most of it.
+    const int border = 2 * window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &window);
+    const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    available = screen->availableGeometry().size() - QSize(border, border + titleBar);
+  }
+  window.resize(fittedWindowSize(windowSize, available));
 
   auto* content = new QWidget(&window);
   content->setObjectName("content");

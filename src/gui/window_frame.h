@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include "gui/launcher_app.h"
@@ -9,12 +10,20 @@ class QWidget;
 
 namespace zentaria::gui {
 
+// The size both launcher windows are made at, where the screen has room for it.
+inline constexpr QSize windowSize{700, 500};
+
+// `wanted` when it fits in `available`, else the largest size of its proportions that does (never
+// less than one pixel each way).
+QSize fittedWindowSize(QSize wanted, QSize available);
+
 // Gives `window` the frame both launcher windows share: `title`, the icon (the icon resource
 // when there is one, else the application's icon when it has one, else the toolkit's default), a
-// size of 700 x 500, and as its content (a widget named "content", inset on every side by the
-// theme's spacing, so the theme's background shows in a thin band) the picture main.png
-// stretched over it with `column` drawn on top, kept at its size hint and centred in a container
-// named `containerName`. GUI thread only.
+// size of windowSize, or on a screen whose available area cannot hold that with the window's
+// title bar, the largest of its proportions that it can (fittedWindowSize), and as its content (a widget named
+// "content", inset on every side by the theme's spacing, so the theme's background shows in a thin band) the picture
+// main.png stretched over it with `column` drawn on top, kept at its size hint and centred in a container named
+// `containerName`. GUI thread only.
 void buildWindowFrame(QWidget& window, const QString& title, const LauncherApp& app, QWidget* column,
                       const char* containerName);
 

@@ -18,6 +18,7 @@
 #include "core/environment.h"
 #include "gui/popups.h"
 #include "gui/updater_window.h"
+#include "gui/window_frame.h"
 #include "gui_testing.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
@@ -101,6 +102,20 @@ TEST_F(LauncherWindowTest, ShowsTheStatusRowAndButtons) {
   const QPoint centre = form->mapTo(&w, form->rect().center());
   EXPECT_NEAR(centre.x(), 350, 2);
   EXPECT_NEAR(centre.y(), 250, 2);
+}
+
+// A window is made at 700x500 where that fits the screen's available area, else at the largest
+// size of those proportions that does (1024x600 at 150 % leaves about 682x373).
+TEST(WindowSize, FitsTheAvailableAreaKeepingItsProportions) {
+  const struct {
+    QSize available;
+    QSize made;
+  } cases[] = {{{1920, 1040}, {700, 500}}, {{700, 500}, {700, 500}},  {{682, 373}, {522, 373}},
+               {{2000, 300}, {420, 300}},  {{350, 1000}, {350, 250}}, {{0, 0}, {1, 1}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(gui::fittedWindowSize(gui::windowSize, c.available), c.made)
+        << c.available.width() << "x" << c.available.height();
+  }
 }
 
 // main.png is recognised by its content, whatever picture format it is in; one that is no picture
