@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/build_settings.h"
+#include "gui/accessibility.h"
 #include "gui/gui_thread.h"
 #include "gui/keyboard.h"
 #include "gui/status_task.h"
@@ -42,6 +43,7 @@ LauncherWindow::LauncherWindow(LauncherApp& app) : app_(app) {
   statusLayout->addWidget(makeStatusLabel("Sunucu Durumu:", "statusTitle", theme::statusTitleGrey, false, statusRow));
   serverStatusText_ =
       makeStatusLabel("Kontrol ediliyor...", "serverStatusText", theme::statusTextGrey, true, statusRow);
+  makeLiveStatus(*serverStatusText_, "Sunucu Durumu: ");
   statusLayout->addWidget(serverStatusText_);
   formLayout->addWidget(loginBtn_);
   formLayout->addWidget(siteBtn_);

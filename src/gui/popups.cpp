@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gui/accessibility.h"
 #include "gui/gui_thread.h"
 #include "gui/keyboard.h"
 #include "gui/theme.h"
@@ -24,13 +25,16 @@ namespace {
 // keyboard reaches what lies below.
 class Overlay final : public QWidget {
  public:
+  // The panel is a dialog named `title` for screen readers (an alert when `alert`).
   // `escapeDismisses`: Escape hides it as its own button would.
-  Overlay(QWidget* window, const QString& objectName, QSize preferred, bool escapeDismisses = false)
+  Overlay(QWidget* window, const QString& objectName, QSize preferred, const QString& title, bool alert,
+          bool escapeDismisses = false)
       : QWidget(window), window_(window), preferred_(preferred), escapeDismisses_(escapeDismisses) {
     setObjectName(objectName);
     setAttribute(Qt::WA_DeleteOnClose);
     panel_ = new QFrame(this);
     panel_->setObjectName("panel");
+    makeDialog(*panel_, title, alert);
     panel_->setFrameShape(QFrame::StyledPanel);
     panel_->setAutoFillBackground(true);
     layout_ = new QVBoxLayout(panel_);
@@ -107,7 +111,7 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
 
 void showWideErrorPopup(QWidget* window, const QString& message) {
   expectGuiThread();
-  auto* overlay = new Overlay(window, "errorPopup", QSize(theme::popupWidth, theme::popupHeight));
+  auto* overlay = new Overlay(window, "errorPopup", QSize(theme::popupWidth, theme::popupHeight), "Hata", true);
   QVBoxLayout* panel = overlay->panelLayout();
 
   auto* title = new QLabel("Hata", overlay);
@@ -141,7 +145,7 @@ void showWideErrorPopup(QWidget* window, const QString& message) {
 
 void showInformation(QWidget* window, const QString& title, const QString& message) {
   expectGuiThread();
-  auto* overlay = new Overlay(window, "informationDialog", QSize(theme::infoWidth, 0), true);
+  auto* overlay = new Overlay(window, "informationDialog", QSize(theme::infoWidth, 0), title, false, true);
   QVBoxLayout* panel = overlay->panelLayout();
 
   auto* heading = new QLabel(title, overlay);

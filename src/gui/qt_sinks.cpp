@@ -11,7 +11,7 @@ namespace zentaria::gui {
 void LabelSink::setText(const std::string& text) {
   // Made displayable when shown, not when written: most texts of a fast sync are never shown.
   slot_.post([label = label_, text] {
-    if (label) setAnnouncedText(*label, QString::fromStdString(shownText(text)));
+    if (label) setAnnouncedText(*label, QString::fromStdString(shownText(text)), Pace::Paced);
   });
 }
 

@@ -31,11 +31,13 @@ UpdaterWindow::UpdaterWindow(LauncherApp& app)
   statusLabel_ = new WrappingLabel("Dosyalar kontrol ediliyor...", ui);
   statusLabel_->setObjectName("statusLabel");
   theme::setTextColour(*statusLabel_, theme::statusTextGrey);  // readable over the dark artwork
+  makeLiveStatus(*statusLabel_, {});
   progress_ = new QProgressBar(ui);
   progress_->setObjectName("progress");
   progress_->setRange(0, ProgressBarSink::scale);
   progress_->setTextVisible(true);
   theme::styleProgressBar(*progress_);
+  progress_->setAccessibleName("İlerleme");
   ProgressBarSink::setBarValue(*progress_, 0.0);
   playButton_ = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), "Oyna", ui);
   playButton_->setObjectName("playButton");

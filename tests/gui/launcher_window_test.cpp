@@ -355,7 +355,12 @@ TEST_F(LauncherWindowTest, ScreenReadersGetTheTextsShown) {
   EXPECT_EQ(test::accessible(w.findChild<QLabel*>("statusTitle")),
             std::make_pair(QAccessible::StaticText, QString("Sunucu Durumu:")));
   ASSERT_TRUE(statusIs("Açık"));
-  EXPECT_EQ(test::accessible(w.serverStatusText()), std::make_pair(QAccessible::StaticText, QString("Açık")));
+  // A live status line, heard with what stands before it.
+  EXPECT_EQ(test::accessible(w.serverStatusText()),
+            std::make_pair(QAccessible::Notification, QString("Sunucu Durumu: Açık")));
+  gui::showWideErrorPopup(&w, "Koruma modülü başlatılamadı.");
+  EXPECT_EQ(test::accessible(w.findChild<QWidget*>("errorPopup")->findChild<QWidget*>("panel")),
+            std::make_pair(QAccessible::AlertMessage, QString("Hata")));
 }
 
 TEST_F(LauncherWindowTest, LongMessageWrapsWithinThePanel) {

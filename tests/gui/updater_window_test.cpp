@@ -17,6 +17,7 @@
 
 #include "../process/fake_games.h"
 #include "core/environment.h"
+#include "gui/popups.h"
 #include "gui_testing.h"
 #include "process/child_process.h"
 #include "support/file_tree.h"
@@ -461,11 +462,14 @@ TEST_F(UpdaterWindowTest, ScreenReadersGetTheTextsShown) {
   EXPECT_EQ(test::accessible(w.playButton()), std::make_pair(QAccessible::Button, QString("Oyna")));
   EXPECT_EQ(test::accessible(w.findChild<QLabel*>("title")),
             std::make_pair(QAccessible::StaticText, QString("Zentaria Güncelleyici")));
-  EXPECT_EQ(test::accessible(w.progress()).first, QAccessible::ProgressBar);
+  EXPECT_EQ(test::accessible(w.progress()), std::make_pair(QAccessible::ProgressBar, QString("İlerleme")));
   w.startUpdateTask();
   ASSERT_TRUE(statusIs("Güncel! Oyuna hazırsın."));
   EXPECT_EQ(test::accessible(w.statusLabel()),
-            std::make_pair(QAccessible::StaticText, QString("Güncel! Oyuna hazırsın.")));
+            std::make_pair(QAccessible::Notification, QString("Güncel! Oyuna hazırsın.")));
+  gui::showInformation(&w, "Uyarı", "Maksimum oyun sayısına (2) ulaşıldı.");
+  EXPECT_EQ(test::accessible(w.findChild<QWidget*>("informationDialog")->findChild<QWidget*>("panel")),
+            std::make_pair(QAccessible::Dialog, QString("Uyarı")));
 }
 
 TEST_F(UpdaterWindowTest, MissingGameShowsTheStartFailure) {

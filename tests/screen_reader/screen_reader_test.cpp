@@ -1,0 +1,206 @@
+// What a screen reader speaks of both windows and both overlays: the launcher's real widgets on a
+// real X display, with Orca listening on an accessibility bus of the test's own (see
+// with-screen-reader, which starts it and names its log). Each test waits until Orca has spoken
+// what a sighted player reads.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "../gui/gui_testing.h"
+#include "gui/launcher_window.h"
+#include "gui/popups.h"
+#include "gui/theme.h"
+#include "gui/updater_window.h"
+#include "support/file_tree.h"
+#include "support/http_server.h"
+#include "support/loopback.h"
+#include "support/temp_dir.h"
+#include "support/working_dir.h"
+
+namespace zentaria {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What Orca speaks from now on: the "SPEECH OUTPUT" lines its debug log gains.
+class Spoken {
+ public:
+  Spoken() : path_(std::getenv("ZENTARIA_SPOKEN_LOG")), from_(contents().size()) {}
+
+  // Every text spoken since the object was made, one per element.
+  std::vector<std::string> texts() const {
+    std::vector<std::string> spoken;
+    std::istringstream lines(contents().substr(from_));
+    const std::string mark = "SPEECH OUTPUT: '";
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t at = line.find(mark);
+      if (at == std::string::npos) continue;
+      // A text of several lines ends on a later line; its first is enough to find it by.
+      const std::size_t begin = at + mark.size();
+      const std::size_t end = line.rfind('\'');
+      spoken.push_back(line.substr(begin, end > begin ? end - begin : std::string::npos));
+    }
+    return spoken;
+  }
+
+  // Whether Orca speaks a text that holds `part` within 30 s; the event loop runs meanwhile.
+  bool heard(const std::string& part) const {
+    return QTest::qWaitFor([&] { return index(part) >= 0; }, 30'000);
+  }
+
+  // The place among texts() of the first that holds `part`, or -1.
+  int index(const std::string& part) const {
+    const std::vector<std::string> spoken = texts();
+    for (std::size_t i = 0; i < spoken.size(); ++i) {
+      if (spoken[i].find(part) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  std::string all() const {
+    std::string joined;
+    for (const std::string& text : texts()) joined += "\n  " + text;
+    return joined;
+  }
+
+ private:
+  std::string contents() const {
+    std::ifstream log(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(log), {}};
+  }
+
+  std::string path_;
+  std::size_t from_;
+};
+
+class ScreenReaderTest : public test::GuiTest {
+ protected:
+  ScreenReaderTest() : cwd(game.path()) {}
+
+  gui::LauncherApp& launcherApp(std::shared_ptr<GameGuard> guard) {
+    app.emplace(
+        gui::LauncherApp{*qobject_cast<QApplication*>(QCoreApplication::instance()), std::nullopt, std::move(guard)});
+    return *app;
+  }
+
+  test::TempDir game;
+  test::WorkingDirectory cwd;
+  Spoken spoken;
+  std::optional<gui::LauncherApp> app;
+};
+
+class FailingGuard final : public GameGuard {
+ public:
+  Status startupCheck() override { return fail("Koruma modülü başlatılamadı.\nLauncher kapatılıyor."); }
+  void startMonitor(StatusSink&, std::function<void()>) override {}
+};
+
+// The login server's status is heard each time it is shown, with what stands before it.
+TEST_F(ScreenReaderTest, TheLoginServersStatusIsHeard) {
+  test::LoopbackListener up;
+  const struct {
+    std::string ini;
+    std::string heard;
+  } cases[] = {
+      {"[LOGIN_SERVER]\nIP_0 = 127.0.0.1\nPort_0 = " + std::to_string(test::closedPort()) + "\n",
+       "Sunucu Durumu: Kapalı"},
+      {"[LOGIN_SERVER]\nIP_0 = 127.0.0.1\nPort_0 = " + std::to_string(up.port()) + "\n", "Sunucu Durumu: Açık"},
+      {"[Server]\n", "Sunucu Durumu: Yapılandırma Hatası"},
+  };
+  for (const auto& c : cases) {
+    game.write("launcher.ini", c.ini);
+    std::unique_ptr<gui::LauncherWindow> window(
+        gui::openLauncherWindow(launcherApp(std::make_shared<DefaultGameGuard>())));
+    EXPECT_TRUE(spoken.heard(c.heard)) << c.heard << " is not among" << spoken.all();
+  }
+}
+
+// A start-up check that fails shows "Hata", which is heard with its message before the launcher
+// quits; its buttons are heard as focus moves between them.
+TEST_F(ScreenReaderTest, TheErrorPopupIsHeardWithItsMessage) {
+  game.write("launcher.ini", "[LOGIN_SERVER]\nIP_0 = 127.0.0.1\nPort_0 = " + std::to_string(test::closedPort()) + "\n");
+  std::unique_ptr<gui::LauncherWindow> window(gui::openLauncherWindow(launcherApp(std::make_shared<FailingGuard>())));
+  ASSERT_TRUE(spoken.heard("Koruma modülü başlatılamadı.")) << spoken.all();
+  EXPECT_GE(spoken.index("Hata"), 0) << spoken.all();
+  ASSERT_TRUE(spoken.heard("Kapat")) << spoken.all();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(spoken.heard("Gizle")) << spoken.all();
+}
+
+// The sync's status is heard without a word for each of many files: its first text, at most one
+// every two seconds, and its end; "Uyarı" is heard with its message; the bar is named.
+TEST_F(ScreenReaderTest, TheUpdaterIsHeardFromTheFirstStatusToTheEnd) {
+  test::HttpServer http;
+  std::string manifest;
+  http.server().Get("/filelist.json", [&manifest](const httplib::Request&, httplib::Response& r) {
+    r.set_content(manifest, "application/json");
+  });
+  http.start();
+  std::string entries;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    game.write(name, name);
+    entries += std::string(entries.empty() ? "" : ",") + R"({"name":")" + name + R"(","path":")" + name +
+               R"(","url":")" + http.url("/" + name) + R"(","sha256":")" + test::digestOf(name) + "\"}";
+  }
+  manifest = "{\"files\":[" + entries + "]}";
+  game.write("launcher.ini", "[Server]\nBaseURL = " + http.url("") + "\n");
+
+  gui::UpdaterWindow window(launcherApp(std::make_shared<DefaultGameGuard>()));
+  window.show();
+  window.activateWindow();  // as a window manager would: a screen reader follows the active window
+  ASSERT_TRUE(spoken.heard("Zentaria Güncelleyici")) << spoken.all();
+  const auto start = std::chrono::steady_clock::now();
+  window.startUpdateTask();
+  ASSERT_TRUE(spoken.heard("Güncel! Oyuna hazırsın.")) << spoken.all();
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("synced and heard in %.1f s\n", seconds);
+  int statuses = 0;
+  for (const std::string& text : spoken.texts()) statuses += text.find("Güncel: f") != std::string::npos ? 1 : 0;
+  EXPECT_LE(statuses, 2 + static_cast<int>(seconds / 2)) << spoken.all();
+
+  gui::showInformation(&window, "Uyarı", "Maksimum oyun sayısına (2) ulaşıldı.\nYeni oyun başlatılamaz.");
+  EXPECT_TRUE(spoken.heard("Maksimum oyun sayısına (2) ulaşıldı.")) << spoken.all();
+  EXPECT_GE(spoken.index("Uyarı"), 0) << spoken.all();
+  EXPECT_EQ(window.progress()->accessibleName(), "İlerleme");
+}
+
+// A sync that fails is heard with its reason.
+TEST_F(ScreenReaderTest, AFailedSyncIsHeardWithItsReason) {
+  test::HttpServer http;
+  std::string manifest;
+  http.server().Get("/filelist.json", [&manifest](const httplib::Request&, httplib::Response& r) {
+    r.set_content(manifest, "application/json");
+  });
+  http.start();
+  manifest = R"({"files":[{"name":"missing","path":"missing","url":")" + http.url("/missing") + R"(","sha256":")" +
+             test::digestOf("missing") + "\"}]}";
+  game.write("launcher.ini", "[Server]\nBaseURL = " + http.url("") + "\n");
+  gui::UpdaterWindow window(launcherApp(std::make_shared<DefaultGameGuard>()));
+  window.show();
+  window.activateWindow();
+  window.startUpdateTask();
+  EXPECT_TRUE(spoken.heard("indirme hatası (missing): sunucu hatası: 404 Not Found")) << spoken.all();
+}
+
+}  // namespace
+}  // namespace zentaria
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (std::getenv("ZENTARIA_SPOKEN_LOG") == nullptr) {
+    std::fprintf(stderr, "run it through with-screen-reader, which starts the screen reader it listens to\n");
+    return 2;
+  }
+  QApplication application(argc, argv);
+  zentaria::gui::theme::install();
+  return RUN_ALL_TESTS();
+}
