@@ -48,10 +48,10 @@ void setTextColour(QLabel& label, const QColor& colour) {
 
 void styleProgressBar(QProgressBar& bar) {
   bar.setAlignment(Qt::AlignCenter);
-  QPalette palette = bar.palette();
-  palette.setColor(QPalette::Highlight, progressChunk);
-  palette.setColor(QPalette::HighlightedText, Qt::white);
-  bar.setPalette(palette);
+  bar.setStyleSheet(QString("QProgressBar { border: 1px solid %1; border-radius: 3px; background-color: %2;"
+                            " color: white; text-align: center; }"
+                            " QProgressBar::chunk { background-color: %3; }")
+                        .arg(progressBorder.name(), progressGroove.name(), progressChunk.name()));
 }
 
 }  // namespace zentaria::gui::theme

@@ -24,9 +24,12 @@ inline const QColor statusRed{255, 0, 0};
 // The updater window's heading: (0, 120, 150) at opacity 155/255, premultiplied, which is about
 // (0, 197, 247) unpremultiplied, so the picture shows through.
 inline const QColor updaterTitle{0, 197, 247, 155};
-// The progress bar's filled part, the heading's blue darkened so that the white percentage over
-// it (and over the lighter gradient some styles draw from it) reads at 5:1 or better.
-inline const QColor progressChunk{0, 96, 128};
+// The progress bar, drawn alike on every style: its white percentage reads at 5.7:1 over the
+// filled part (the heading's blue, darkened) and at 17:1 over the rest, which stands 3:1 apart
+// from the filled part.
+inline const QColor progressChunk{0, 110, 150};
+inline const QColor progressGroove{24, 28, 36};
+inline const QColor progressBorder{90, 106, 122};
 
 // Loads the bundled font (which covers ç, ğ, ı, İ, ö, ş and ü on any machine) and makes it the
 // application's font at the standard text size. Call once, on the GUI thread, after the
@@ -39,9 +42,10 @@ QFont font(int pixelSize, bool bold = false);
 // Sets a label's text colour.
 void setTextColour(QLabel& label, const QColor& colour);
 
-// Gives a progress bar the launcher's look: its percentage centred inside the bar on every style
-// (some draw it beside the bar by default, where it would stand on the artwork), over the filled
-// part in white on progressChunk and over the rest in the style's text colour on its base.
+// Gives a progress bar the launcher's look, the same on every platform: the percentage centred
+// inside the bar (some styles draw it beside the bar, where it would stand on the artwork, and
+// some draw the filled part in a colour of their own), white over progressChunk and
+// progressGroove.
 void styleProgressBar(QProgressBar& bar);
 
 }  // namespace zentaria::gui::theme
