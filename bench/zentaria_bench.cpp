@@ -95,7 +95,7 @@ int decode(const std::string& file) {
 int main(int argc, char** argv) {
   const std::string mode = argc >= 3 ? argv[1] : "";
   if (mode == "hash" && argc == 3) {
-    const std::string digest = zentaria::computeFileHash(argv[2]);
+    const std::string digest = zentaria::computeFileHash(argv[2]).value_or("");
     std::printf("%s\n", digest.c_str());
     return digest.empty() ? 1 : 0;
   }

@@ -60,7 +60,8 @@ class NginxSync : public testing::Test {
       for (const char c : name) url += c == ' ' ? std::string("%20") : std::string(1, c);
       const std::string prefix = entries++ % 3 == 0 ? "/old/" : "/game/";
       manifest += std::string(first ? "" : ",") + "{\"name\":\"" + name + "\",\"path\":\"" + name + "\",\"url\":\"" +
-                  base + prefix + url + "\",\"sha256\":\"" + computeFileHash((published / name).string()) + "\"}";
+                  base + prefix + url + "\",\"sha256\":\"" + computeFileHash((published / name).string()).value() +
+                  "\"}";
       first = false;
     }
     site.write("game/filelist.json", manifest + "]}");

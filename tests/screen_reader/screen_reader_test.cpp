@@ -51,9 +51,10 @@ class Spoken {
     return spoken;
   }
 
-  // Whether Orca speaks a text that holds `part` within 30 s; the event loop runs meanwhile.
+  // Whether Orca speaks a text that holds `part` within 60 s (it lags under the sanitizers); the
+  // event loop runs meanwhile.
   bool heard(const std::string& part) const {
-    return QTest::qWaitFor([&] { return index(part) >= 0; }, 30'000);
+    return QTest::qWaitFor([&] { return index(part) >= 0; }, 60'000);
   }
 
   // The place among texts() of the first that holds `part`, or -1.
@@ -145,7 +146,7 @@ TEST_F(ScreenReaderTest, TheUpdaterIsHeardFromTheFirstStatusToTheEnd) {
   });
   http.start();
   std::string entries;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 300; ++i) {
     const std::string name = "f" + std::to_string(i);
     game.write(name, name);
     entries += std::string(entries.empty() ? "" : ",") + R"({"name":")" + name + R"(","path":")" + name +

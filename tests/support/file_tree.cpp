@@ -16,7 +16,8 @@ std::map<std::string, std::string> fileTree(const std::filesystem::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) {
-      files[genericUtf8Path(std::filesystem::relative(entry.path(), root))] = computeFileHash(utf8Path(entry.path()));
+      files[genericUtf8Path(std::filesystem::relative(entry.path(), root))] =
+          computeFileHash(utf8Path(entry.path())).value_or("");
     }
   }
   return files;

@@ -78,7 +78,7 @@ TEST_F(DownloadTest, WritesFileAndReturnsItsDigest) {
     const auto digest = downloadFile(client, http.url(path), target);
     ASSERT_TRUE(digest.has_value()) << path << ": " << digest.error().message;
     EXPECT_EQ(test::readFile(target), content) << path;
-    EXPECT_EQ(digest->digest, computeFileHash(target)) << path;
+    EXPECT_EQ(digest->digest, computeFileHash(target).value_or("")) << path;
     EXPECT_EQ(digest->file, digestFile(target).file) << path;
   }
 }

@@ -30,7 +30,7 @@ TEST(HashingFileWriter, WritesAndHashesEveryByteInOrder) {
     const auto digest = (*writer)->finish();
     ASSERT_TRUE(digest.has_value()) << digest.error().message;
     EXPECT_EQ(test::readFile(path), content) << size;
-    EXPECT_EQ(*digest, computeFileHash(path)) << size;
+    EXPECT_EQ(*digest, computeFileHash(path).value_or("")) << size;
     EXPECT_EQ((*writer)->size(), size);
   }
 }
@@ -68,7 +68,7 @@ TEST(HashingFileWriter, WorksOnWhenNoThreadCanStart) {
   ASSERT_TRUE(digest.has_value()) << digest.error().message;
   EXPECT_EQ(attempts.load(), 1);  // asked once, then never again
   EXPECT_EQ(test::readFile(path), content);
-  EXPECT_EQ(*digest, computeFileHash(path));
+  EXPECT_EQ(*digest, computeFileHash(path).value_or(""));
 }
 
 }  // namespace

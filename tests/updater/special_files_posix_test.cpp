@@ -42,7 +42,9 @@ class SpecialFiles : public testing::Test {
 
 TEST_F(SpecialFiles, HaveNoDigest) {
   for (const std::string& path : {pipe, socketPath, device, std::string("/dev/zero")}) {
-    EXPECT_EQ(computeFileHash(path), "") << path;
+    const auto digest = computeFileHash(path);
+    ASSERT_FALSE(digest) << path;
+    EXPECT_TRUE(digest.error().message.starts_with("open " + path + ": ")) << digest.error().message;
   }
 }
 

@@ -83,11 +83,11 @@ bool excluded(const std::string& relative, const std::vector<std::string>& patte
   return {};
 }
 
-// The digest of each file (empty for one that cannot be read), in the files' order. One reader per
+// The digest of each file (or why it cannot be read), in the files' order. One reader per
 // core takes the next file, so that a large tree is hashed as fast as the disk delivers it rather
 // than as fast as one core hashes; this thread reads too, and alone reports progress.
-std::vector<std::string> hashAll(const ManifestOptions& options, const std::vector<std::string>& files) {
-  std::vector<std::string> digests(files.size());
+std::vector<Result<std::string>> hashAll(const ManifestOptions& options, const std::vector<std::string>& files) {
+  std::vector<Result<std::string>> digests(files.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};
   const auto hashNext = [&]() {
@@ -144,16 +144,17 @@ Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
   std::sort(files.begin(), files.end());
   std::sort(built.skippedEmpty.begin(), built.skippedEmpty.end());
 
-  const std::vector<std::string> digests = hashAll(options, files);
+  const std::vector<Result<std::string>> digests = hashAll(options, files);
   std::string base = options.baseURL;
   while (base.ends_with('/')) base.pop_back();
   nlohmann::json entries = nlohmann::json::array();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& relative = files[i];
-    if (digests[i].empty()) return fail("cannot read " + relative);
+    if (!digests[i]) return fail("cannot read " + relative + ": " + digests[i].error().message);
+    const std::string& digest = *digests[i];
     std::string url = base + "/" + percentEncodePath(relative);
-    if (options.digestInURL) url.append("?v=").append(std::string_view(digests[i]).substr(0, 16));
-    entries.push_back({{"name", relative}, {"path", relative}, {"url", std::move(url)}, {"sha256", digests[i]}});
+    if (options.digestInURL) url.append("?v=").append(std::string_view(digest).substr(0, 16));
+    entries.push_back({{"name", relative}, {"path", relative}, {"url", std::move(url)}, {"sha256", digest}});
   }
   built.json = nlohmann::json{{"files", entries}}.dump(1) + "\n";
   return built;
