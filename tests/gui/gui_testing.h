@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "gui/gui_thread.h"
@@ -22,6 +26,16 @@ inline std::pair<QAccessible::Role, QString> accessible(QWidget* widget) {
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
   if (face == nullptr) return {QAccessible::NoRole, QString()};
   return {face->role(), face->text(QAccessible::Name)};
+}
+
+// `image` encoded in `format` ("PNG", "JPEG", "ICO", ...), as a file's bytes; empty when the
+// toolkit cannot write that format.
+inline std::optional<std::string> encodedImage(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, format)) return std::nullopt;
+  return bytes.toStdString();
 }
 
 // Each test starts with the application not quitting.

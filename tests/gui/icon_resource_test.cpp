@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <filesystem>
+#include <optional>
 
+#include "gui_testing.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
 
@@ -16,11 +17,9 @@ namespace {
 std::string imageBytes(const char* format, Qt::GlobalColor colour) {
   QImage image(32, 32, QImage::Format_ARGB32);
   image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(image.save(&buffer, format)) << format;
-  return bytes.toStdString();
+  const std::optional<std::string> bytes = test::encodedImage(image, format);
+  EXPECT_TRUE(bytes) << format;
+  return bytes.value_or("");
 }
 
 class IconTest : public testing::Test {

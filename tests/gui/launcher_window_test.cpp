@@ -4,7 +4,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QPalette>
@@ -125,13 +124,12 @@ TEST_F(LauncherWindowTest, TheBackgroundIsMainPngStretchedWhateverItsFormat) {
   picture.fill(QColor(200, 30, 40));
   for (const char* format : {"PNG", "JPEG", "BMP", "ICO", ""}) {
     SCOPED_TRACE(format);
-    QByteArray bytes = "not a picture";
+    std::optional<std::string> bytes = "not a picture";
     if (*format != 0) {
-      QBuffer buffer(&bytes);
-      buffer.open(QIODevice::WriteOnly);
-      ASSERT_TRUE(picture.save(&buffer, format));
+      bytes = test::encodedImage(picture, format);
+      ASSERT_TRUE(bytes);
     }
-    game.write("main.png", bytes.toStdString());
+    game.write("main.png", *bytes);
     LauncherWindow& w = open();
     auto* background = w.findChild<QWidget*>("bg");
     ASSERT_NE(background, nullptr);
@@ -154,11 +152,9 @@ TEST_F(LauncherWindowTest, APictureLargerThanTheDecodingLimitIsDrawn) {
   } smallLimit;
   QImage picture(2000, 1500, QImage::Format_RGB32);
   picture.fill(QColor(30, 200, 40));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(picture.save(&buffer, "PNG"));
-  game.write("main.png", bytes.toStdString());
+  const std::optional<std::string> bytes = test::encodedImage(picture, "PNG");
+  ASSERT_TRUE(bytes);
+  game.write("main.png", *bytes);
   LauncherWindow& w = open();
   auto* background = w.findChild<QWidget*>("bg");
   EXPECT_EQ(background->grab().toImage().pixelColor(background->rect().center()), QColor(30, 200, 40));

@@ -116,12 +116,7 @@ class UpdaterWindowTest : public test::GuiTest {
 
   // A manifest of `names`, each with its name as its content, served from `base` + "/" + name.
   std::string manifestOf(const std::vector<std::string>& names, const std::string& base) {
-    std::string entries;
-    for (const std::string& name : names) {
-      entries += std::string(entries.empty() ? "" : ",") + R"({"name":")" + name + R"(","path":")" + name +
-                 R"(","url":")" + http.url(base + "/" + name) + R"(","sha256":")" + test::digestOf(name) + "\"}";
-    }
-    return "{\"files\":[" + entries + "]}";
+    return test::manifestOfNames(names, http.url(base));
   }
 
   // Runs the event loop until every value pending in the window's slots has been shown.

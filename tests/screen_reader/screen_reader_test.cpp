@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "../gui/gui_testing.h"
 #include "gui/launcher_window.h"
@@ -84,7 +86,19 @@ class Spoken {
 
 class ScreenReaderTest : public test::GuiTest {
  protected:
-  ScreenReaderTest() : cwd(game.path()) {}
+  // An update server that serves `manifest`, which each test writes.
+  ScreenReaderTest() : cwd(game.path()) {
+    http.server().Get("/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
+      r.set_content(manifest, "application/json");
+    });
+    http.start();
+  }
+
+  // Publishes a manifest of `names` (see manifestOfNames) and points launcher.ini at the server.
+  void publish(const std::vector<std::string>& names) {
+    manifest = test::manifestOfNames(names, http.url(""));
+    game.write("launcher.ini", "[Server]\nBaseURL = " + http.url("") + "\n");
+  }
 
   gui::LauncherApp& launcherApp(std::shared_ptr<GameGuard> guard) {
     app.emplace(
@@ -95,6 +109,8 @@ class ScreenReaderTest : public test::GuiTest {
   test::TempDir game;
   test::WorkingDirectory cwd;
   Spoken spoken;
+  std::string manifest;
+  test::HttpServer http;  // after what its handler reads
   std::optional<gui::LauncherApp> app;
 };
 
@@ -139,21 +155,12 @@ TEST_F(ScreenReaderTest, TheErrorPopupIsHeardWithItsMessage) {
 // The sync's status is heard without a word for each of many files: its first text, at most one
 // every two seconds, and its end; "Uyarı" is heard with its message; the bar is named.
 TEST_F(ScreenReaderTest, TheUpdaterIsHeardFromTheFirstStatusToTheEnd) {
-  test::HttpServer http;
-  std::string manifest;
-  http.server().Get("/filelist.json", [&manifest](const httplib::Request&, httplib::Response& r) {
-    r.set_content(manifest, "application/json");
-  });
-  http.start();
-  std::string entries;
+  std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) {
-    const std::string name = "f" + std::to_string(i);
-    game.write(name, name);
-    entries += std::string(entries.empty() ? "" : ",") + R"({"name":")" + name + R"(","path":")" + name +
-               R"(","url":")" + http.url("/" + name) + R"(","sha256":")" + test::digestOf(name) + "\"}";
+    names.push_back("f" + std::to_string(i));
+    game.write(names.back(), names.back());  // up to date
   }
-  manifest = "{\"files\":[" + entries + "]}";
-  game.write("launcher.ini", "[Server]\nBaseURL = " + http.url("") + "\n");
+  publish(names);
 
   gui::UpdaterWindow window(launcherApp(std::make_shared<DefaultGameGuard>()));
   window.show();
@@ -176,15 +183,7 @@ TEST_F(ScreenReaderTest, TheUpdaterIsHeardFromTheFirstStatusToTheEnd) {
 
 // A sync that fails is heard with its reason.
 TEST_F(ScreenReaderTest, AFailedSyncIsHeardWithItsReason) {
-  test::HttpServer http;
-  std::string manifest;
-  http.server().Get("/filelist.json", [&manifest](const httplib::Request&, httplib::Response& r) {
-    r.set_content(manifest, "application/json");
-  });
-  http.start();
-  manifest = R"({"files":[{"name":"missing","path":"missing","url":")" + http.url("/missing") + R"(","sha256":")" +
-             test::digestOf("missing") + "\"}]}";
-  game.write("launcher.ini", "[Server]\nBaseURL = " + http.url("") + "\n");
+  publish({"missing"});  // not on the server
   gui::UpdaterWindow window(launcherApp(std::make_shared<DefaultGameGuard>()));
   window.show();
   window.activateWindow();

@@ -12,6 +12,15 @@ std::string digestOf(std::string_view bytes) {
   return digest.hexDigest();
 }
 
+std::string manifestOfNames(const std::vector<std::string>& names, const std::string& baseURL) {
+  std::string entries;
+  for (const std::string& name : names) {
+    entries += std::string(entries.empty() ? "" : ",") + R"({"name":")" + name + R"(","path":")" + name +
+               R"(","url":")" + baseURL + "/" + name + R"(","sha256":")" + digestOf(name) + "\"}";
+  }
+  return "{\"files\":[" + entries + "]}";
+}
+
 std::map<std::string, std::string> fileTree(const std::filesystem::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

@@ -4,11 +4,16 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zentaria::test {
 
 // The SHA-256 digest of `bytes` as 64 lower-case hex digits, as manifests write it.
 std::string digestOf(std::string_view bytes);
+
+// A manifest of `names`, each a file whose content is its own name, at `baseURL` + "/" + name,
+// with its digest.
+std::string manifestOfNames(const std::vector<std::string>& names, const std::string& baseURL);
 
 // Every regular file under `root`, by its relative path with '/' separators (UTF-8), with the
 // SHA-256 digest of its contents: two trees are alike when their maps are equal.
