@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileSystemWatcher>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -35,12 +39,15 @@ using namespace std::chrono_literals;
 // What Orca speaks from now on: the "SPEECH OUTPUT" lines its debug log gains.
 class Spoken {
  public:
-  Spoken() : path_(std::getenv("ZENTARIA_SPOKEN_LOG")), from_(contents().size()) {}
+  Spoken() : path_(std::getenv("ZENTARIA_SPOKEN_LOG")), read_(grownSince(0).size()) {}
 
   // Every text spoken since the object was made, one per element.
-  std::vector<std::string> texts() const {
-    std::vector<std::string> spoken;
-    std::istringstream lines(contents().substr(from_));
+  const std::vector<std::string>& texts() const {
+    const std::string grown = grownSince(read_);
+    const std::size_t complete = grown.rfind('\n');  // a line still being written waits
+    if (complete == std::string::npos) return texts_;
+    std::istringstream lines(grown.substr(0, complete + 1));
+    read_ += complete + 1;
     const std::string mark = "SPEECH OUTPUT: '";
     for (std::string line; std::getline(lines, line);) {
       const std::size_t at = line.find(mark);
@@ -48,20 +55,31 @@ class Spoken {
       // A text of several lines ends on a later line; its first is enough to find it by.
       const std::size_t begin = at + mark.size();
       const std::size_t end = line.rfind('\'');
-      spoken.push_back(line.substr(begin, end > begin ? end - begin : std::string::npos));
+      texts_.push_back(line.substr(begin, end > begin ? end - begin : std::string::npos));
     }
-    return spoken;
+    return texts_;
   }
 
-  // Whether Orca speaks a text that holds `part` within 60 s (it lags under the sanitizers); the
-  // event loop runs meanwhile.
+  // Whether Orca speaks a text that holds `part` within 60 s (it lags under the sanitizers). The
+  // event loop waits meanwhile, woken by each write to the log: Orca asks the launcher about each
+  // event it is sent, and those questions are answered at once only while the loop waits rather
+  // than sleeps. (Events are processed here rather than in a loop of their own, which would
+  // return at once once the launcher has quit.)
   bool heard(const std::string& part) const {
-    return QTest::qWaitFor([&] { return index(part) >= 0; }, 60'000);
+    const QDeadlineTimer deadline(60s);
+    QFileSystemWatcher log({QString::fromStdString(path_)});
+    QTimer end;
+    end.start(60s);  // wakes the wait at the deadline
+    while (index(part) < 0) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
   }
 
   // The place among texts() of the first that holds `part`, or -1.
   int index(const std::string& part) const {
-    const std::vector<std::string> spoken = texts();
+    const std::vector<std::string>& spoken = texts();
     for (std::size_t i = 0; i < spoken.size(); ++i) {
       if (spoken[i].find(part) != std::string::npos) return static_cast<int>(i);
     }
@@ -75,13 +93,15 @@ class Spoken {
   }
 
  private:
-  std::string contents() const {
+  std::string grownSince(std::size_t offset) const {
     std::ifstream log(path_, std::ios::binary);
+    log.seekg(static_cast<std::streamoff>(offset));
     return {std::istreambuf_iterator<char>(log), {}};
   }
 
   std::string path_;
-  std::size_t from_;
+  mutable std::size_t read_;  // how much of the log texts_ holds
+  mutable std::vector<std::string> texts_;
 };
 
 class ScreenReaderTest : public test::GuiTest {
@@ -150,6 +170,7 @@ TEST_F(ScreenReaderTest, TheErrorPopupIsHeardWithItsMessage) {
   ASSERT_TRUE(spoken.heard("Kapat")) << spoken.all();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_TRUE(spoken.heard("Gizle")) << spoken.all();
+  EXPECT_TRUE(test::waitUntil([] { return gui::quitting(); }, 15s));
 }
 
 // The sync's status is heard without a word for each of many files: its first text, at most one
