@@ -76,13 +76,15 @@ struct HttpClient::State {
     bool redirecting = false;
     bool begun = false;
     bool completedEarly = false;  // the sink needed no more bytes
-    std::optional<Error> sinkError;
-    char thrownText[128] = {};     // what a callback threw, when one did
+    // The request's first failure, which ended it; what libcurl reports of the ended transfer
+    // afterwards is not kept.
+    std::optional<TransferError> failure;
+    // What a callback threw, kept without allocating (it may have been std::bad_alloc) until
+    // get() makes it the failure.
+    char thrownText[128] = {};
     bool timingHandshake = false;  // an https request whose TLS handshake has not been seen to end
     bool tunnelled = false;        // through a proxy, which must answer CONNECT before the handshake
     std::optional<Clock::time_point> handshakeStartedAt;
-    bool handshakeTimedOut = false;
-    std::optional<Error> infoError;
   };
   Request request;
 
@@ -94,13 +96,25 @@ struct HttpClient::State {
     errorText[0] = '\0';
   }
 
+  // Keeps `error` as the request's failure unless an earlier one ended it; of the transport
+  // (BeforeAnswer or InBody as the sink has begun) unless `stage` says otherwise.
+  void failWith(Error error, std::optional<TransferStage> stage = std::nullopt) {
+    if (request.failure) return;
+    const TransferStage at =
+        stage.value_or(request.begun ? TransferStage::InBody : TransferStage::BeforeAnswer);
+    request.failure = TransferError{std::move(error), at};
+  }
+
+  // Whether the sink took its part: `done` is its begin() or write().
+  bool sinkTook(Status done) {
+    if (done) return true;
+    failWith(std::move(done.error()), TransferStage::InSink);
+    return false;
+  }
+
   bool begin() {
     request.begun = true;
-    if (Status started = request.sink->begin(request.head.head()); !started) {
-      request.sinkError = std::move(started.error());
-      return false;
-    }
-    return true;
+    return sinkTook(request.sink->begin(request.head.head()));
   }
 
   // Runs a callback's body so that nothing it throws reaches the C library: what was thrown is
@@ -111,9 +125,11 @@ struct HttpClient::State {
     try {
       return body(self);
     } catch (const std::exception& e) {
-      std::snprintf(self.request.thrownText, sizeof self.request.thrownText, "%s", e.what());
+      if (!self.request.failure) std::snprintf(self.request.thrownText, sizeof self.request.thrownText, "%s", e.what());
     } catch (...) {
-      std::snprintf(self.request.thrownText, sizeof self.request.thrownText, "%s", "unknown exception");
+      if (!self.request.failure) {
+        std::snprintf(self.request.thrownText, sizeof self.request.thrownText, "%s", "unknown exception");
+      }
     }
     return 0;
   }
@@ -141,10 +157,7 @@ struct HttpClient::State {
   std::size_t body(std::string_view data) {
     if (request.redirecting) return data.size();  // the body of a redirect is not the answer
     if (!request.begun && !begin()) return 0;
-    if (Status written = request.sink->write(data); !written) {
-      request.sinkError = std::move(written.error());
-      return 0;
-    }
+    if (!sinkTook(request.sink->write(data))) return 0;
     if (request.sink->complete()) {
       request.completedEarly = true;
       return 0;
@@ -159,7 +172,10 @@ struct HttpClient::State {
 
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& self = *static_cast<State*>(user);
-    if (self.cancelled.load(std::memory_order_relaxed)) return 1;
+    if (self.cancelled.load(std::memory_order_relaxed)) {
+      self.failWith(Error{"transfer cancelled"});
+      return 1;
+    }
     return self.handshakeWithinLimit() ? 0 : 1;
   }
 
@@ -179,7 +195,7 @@ struct HttpClient::State {
     if (lib().easyGetinfo(curl, CURLINFO_NUM_CONNECTS, &connections) != CURLE_OK ||
         lib().easyGetinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) != CURLE_OK ||
         lib().easyGetinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeDone) != CURLE_OK) {
-      request.infoError = Error{"libcurl cannot report the state of the TLS handshake"};
+      failWith(Error{"libcurl cannot report the state of the TLS handshake"});
       return false;
     }
     if (handshakeDone > 0) {
@@ -190,7 +206,7 @@ struct HttpClient::State {
     const Clock::time_point now = Clock::now();
     if (!request.handshakeStartedAt) request.handshakeStartedAt = now;
     if (now - *request.handshakeStartedAt <= options.tlsHandshakeTimeout) return true;
-    request.handshakeTimedOut = true;
+    failWith(Error{"TLS handshake timed out after " + std::to_string(options.tlsHandshakeTimeout.count()) + " ms"});
     return false;
   }
 };
@@ -253,18 +269,22 @@ HttpClient::~HttpClient() {
 
 void HttpClient::cancel() { state_->cancelled.store(true, std::memory_order_relaxed); }
 
-Status HttpClient::get(const std::string& url, ResponseSink& sink) {
+Transfer HttpClient::get(const std::string& url, ResponseSink& sink) {
   State& t = *state_;
-  if (!t.setUp) return t.setUp;
+  // A failure found before any request of this call is made: nothing has reached the sink.
+  const auto beforeAnswer = [](Error error) {
+    return std::unexpected(TransferError{std::move(error), TransferStage::BeforeAnswer});
+  };
+  if (!t.setUp) return beforeAnswer(t.setUp.error());
   std::string current = url;
   std::string previousScheme;  // of the request that redirected here
   for (int request = 1;; ++request) {
-    if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
+    if (t.cancelled.load(std::memory_order_relaxed)) return beforeAnswer(Error{"transfer cancelled"});
     const auto target = parseHttpUrl(current);
-    if (!target) return std::unexpected(target.error());
+    if (!target) return beforeAnswer(target.error());
     // An https address the publisher gave stays https however the answers redirect it.
     if (previousScheme == "https" && target->scheme == "http") {
-      return fail("refused a redirect from https to http: \"" + current + "\"");
+      return beforeAnswer(Error{"refused a redirect from https to http: \"" + current + "\""});
     }
     previousScheme = target->scheme;
 
@@ -272,29 +292,25 @@ Status HttpClient::get(const std::string& url, ResponseSink& sink) {
     t.startRequest(sink, *target, !proxy.empty());
     if (Status set = OptionSetter(t.curl).set(CURLOPT_URL, current.c_str()).set(CURLOPT_PROXY, proxy.c_str()).status();
         !set) {
-      return set;
+      return beforeAnswer(set.error());
     }
     const CURLcode code = lib().easyPerform(t.curl);
 
-    if (t.request.thrownText[0] != '\0') return fail(t.request.thrownText);
-    if (t.request.sinkError) return std::unexpected(std::move(*t.request.sinkError));
+    // What ended the transfer, in the order it happened: a callback's throw ends it at once; a
+    // cancel the progress calls did not see reads as a cancel all the same.
+    if (t.request.thrownText[0] != '\0') t.failWith(Error{t.request.thrownText});
     if (t.request.completedEarly) return {};
-    if (t.cancelled.load(std::memory_order_relaxed)) return fail("transfer cancelled");
-    if (t.request.infoError) return std::unexpected(std::move(*t.request.infoError));
-    if (t.request.handshakeTimedOut) {
-      return fail("TLS handshake timed out after " + std::to_string(t.options.tlsHandshakeTimeout.count()) + " ms");
-    }
-    if (code != CURLE_OK) return fail(t.errorText[0] != '\0' ? t.errorText : lib().easyStrerror(code));
-    if (!t.request.redirecting) {
-      if (!t.request.begun && !t.begin())
-        return std::unexpected(t.request.sinkError.value_or(Error{"transfer failed"}));
-      return {};
-    }
+    if (t.cancelled.load(std::memory_order_relaxed)) t.failWith(Error{"transfer cancelled"});
+    if (code != CURLE_OK) t.failWith(Error{t.errorText[0] != '\0' ? t.errorText : lib().easyStrerror(code)});
+    if (!t.request.failure && !t.request.redirecting && !t.request.begun) t.begin();  // an answer without a body
+    if (t.request.failure) return std::unexpected(std::move(*t.request.failure));
+    if (!t.request.redirecting) return {};
     if (request == maxRequestsPerChain) {
-      return fail("stopped after " + std::to_string(maxRequestsPerChain) + " requests: too many redirects");
+      return beforeAnswer(
+          Error{"stopped after " + std::to_string(maxRequestsPerChain) + " requests: too many redirects"});
     }
     auto next = resolveLocation(current, t.request.head.location());
-    if (!next) return std::unexpected(next.error());
+    if (!next) return beforeAnswer(next.error());
     current = std::move(*next);
   }
 }

@@ -10,6 +10,7 @@
 #include "net/http_start.h"
 #include "net/proxy_env.h"
 #include "net/response_head.h"
+#include "net/transfer_error.h"
 
 namespace zentaria {
 
@@ -62,13 +63,13 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Fetches `url` into `sink`. Fails with the sink's own error, or with the transport's message
-  // ("Failed to connect to ...", "unsupported protocol scheme \"file\"", "stopped after 10
-  // requests: too many redirects", "refused a redirect from https to http: \"URL\"", "TLS
-  // handshake timed out", ...). A failure after begin() means
-  // the body broke off. Every call fails with "libcurl refused CURLOPT_...: ..." when the library
-  // refused one of the options the client is built with.
-  [[nodiscard]] Status get(const std::string& url, ResponseSink& sink);
+  // Fetches `url` into `sink`. Fails with the sink's own error (InSink), or with the transport's
+  // message ("Failed to connect to ...", "unsupported protocol scheme \"file\"", "stopped after
+  // 10 requests: too many redirects", "refused a redirect from https to http: \"URL\"", "TLS
+  // handshake timed out", "transfer cancelled", what a sink threw, ...), BeforeAnswer or InBody as
+  // the sink's begin() had been called. Every call fails with "libcurl refused CURLOPT_...: ..."
+  // when the library refused one of the options the client is built with.
+  [[nodiscard]] Transfer get(const std::string& url, ResponseSink& sink);
 
   // Makes the transfer in flight, and every later one, fail at once with "transfer cancelled".
   void cancel();

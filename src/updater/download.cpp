@@ -21,61 +21,48 @@ class DownloadSink final : public ResponseSink {
   explicit DownloadSink(const std::string& path) : path_(path) {}
 
   Status begin(const ResponseHead& head) override {
-    begun_ = true;
-    if (head.status != 200) return ownFailure(sync_messages::serverFailed(head.statusText));
+    if (head.status != 200) return fail(sync_messages::serverFailed(head.statusText));
 
     const std::filesystem::path parent = nativePath(path_).parent_path();
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
-      return ownFailure(sync_messages::folderFailed("mkdir " + utf8Path(parent) + ": " + errorText(error)));
+      return fail(sync_messages::folderFailed("mkdir " + utf8Path(parent) + ": " + errorText(error)));
     }
     auto begun = FileReplacement::begin(path_);
-    if (!begun) return ownFailure(sync_messages::createFailed(begun.error().message));
+    if (!begun) return fail(sync_messages::createFailed(begun.error().message));
     replacement_.emplace(std::move(begun->replacement));
     file_ = HashingFileWriter::create(std::move(begun->file));
     return {};
   }
 
   Status write(std::string_view bytes) override {
-    if (Status written = file_->write(bytes); !written)
-      return ownFailure(sync_messages::transferFailed(true, written.error().message));
+    if (Status written = file_->write(bytes); !written) return fail(sync_messages::writeFailed(written.error().message));
     return {};
   }
 
   // The outcome once the transfer has ended with `transfer`; the staged file is put in place only
   // when it holds what was expected, and removed on every other path.
-  [[nodiscard]] Result<DownloadedFile> finish(Status transfer, std::string_view expectedDigest) {
-    if (!transfer) {
-      if (failedHere_) return std::unexpected(std::move(transfer.error()));
-      return fail(sync_messages::transferFailed(begun_, transfer.error().message));
-    }
-    if (!replacement_ || !file_) return fail(sync_messages::transferFailed(false, "the transfer gave no answer"));
+  [[nodiscard]] Result<DownloadedFile> finish(const Transfer& transfer, std::string_view expectedDigest) {
+    if (!transfer) return fail(sync_messages::transferFailed(transfer.error()));
     auto identity = file_->identity();
     auto digest = file_->finish();
-    if (!digest) return fail(sync_messages::transferFailed(true, digest.error().message));
+    if (!digest) return fail(sync_messages::writeFailed(digest.error().message));
     if (file_->size() == 0) return fail(std::string(sync_messages::nothingWritten));
     if (!expectedDigest.empty() && !equalsIgnoringAsciiCase(*digest, expectedDigest)) {
       return fail(sync_messages::digestMismatch(path_));
     }
     if (Status renamed = replacement_->commit(); !renamed) {
-      return fail(sync_messages::transferFailed(true, renamed.error().message));
+      return fail(sync_messages::writeFailed(renamed.error().message));
     }
     return DownloadedFile{std::move(*digest), identity ? std::optional(*identity) : std::nullopt,
                           replacement_->replaced()};
   }
 
  private:
-  [[nodiscard]] Status ownFailure(std::string message) {
-    failedHere_ = true;
-    return fail(std::move(message));
-  }
-
   const std::string& path_;
   // Declared before the writer, which is destroyed first: the staged file is closed before it is
   // removed.
   std::optional<FileReplacement> replacement_;
-  std::unique_ptr<HashingFileWriter> file_;
-  bool begun_ = false;
-  bool failedHere_ = false;
+  std::unique_ptr<HashingFileWriter> file_;  // set by begin(), which a transfer that succeeds has called
 };
 
 }  // namespace

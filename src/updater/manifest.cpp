@@ -174,7 +174,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
 
   bool addEntry() {
     if (list.size() == maxEntries_) {
-      error = "the manifest is too large: more than " + std::to_string(maxEntries_) + " entries";
+      error = sync_messages::tooLarge(maxEntries_, "entries");
       return false;
     }
     list.addEntry();

@@ -10,13 +10,13 @@ class SignatureSink final : public ResponseSink {
  public:
   Status begin(const ResponseHead& response) override {
     head = response;
-    if (head.status != 200) return fail(sync_messages::serverFailed(head.statusText));
+    if (head.status != 200) return fail(sync_messages::signatureUnavailable(sync_messages::serverFailed(head.statusText)));
     return {};
   }
   Status write(std::string_view bytes) override {
     if (bytes.size() > maxSignatureFileSize - body.size()) {
-      tooLarge = true;
-      return fail("the signature file is larger than " + std::to_string(maxSignatureFileSize) + " bytes");
+      return fail(sync_messages::signatureRefused("the signature file is larger than " +
+                                                  std::to_string(maxSignatureFileSize) + " bytes"));
     }
     body.append(bytes);
     return {};
@@ -24,7 +24,6 @@ class SignatureSink final : public ResponseSink {
 
   ResponseHead head;
   std::string body;
-  bool tooLarge = false;
 };
 
 }  // namespace
@@ -39,12 +38,9 @@ Result<ManifestSignature> fetchManifestSignature(HttpClient& client, const std::
                                                  const std::string& manifestURL, const ManifestTrust& trust,
                                                  std::chrono::system_clock::time_point now, ResponseHead* answer) {
   SignatureSink sink;
-  const Status fetched = client.get(fetchedManifestURL + ".sig", sink);
+  const Transfer fetched = client.get(fetchedManifestURL + ".sig", sink);
   if (answer != nullptr) *answer = sink.head;
-  if (!fetched) {
-    const std::string& cause = fetched.error().message;
-    return fail(sink.tooLarge ? sync_messages::signatureRefused(cause) : sync_messages::signatureUnavailable(cause));
-  }
+  if (!fetched) return fail(sync_messages::signatureFailed(fetched.error()));
   return checkSignatureFile(sink.body, trust, now, manifestURL);
 }
 

@@ -9,23 +9,43 @@ std::string joined(std::string_view prefix, std::string_view cause) {
   return text;
 }
 
+constexpr std::string_view signatureUnavailablePrefix = "filelist imzası alınamadı: ";
+
+// The one place a transfer's failure is worded by where it happened.
+std::string worded(const TransferError& failure, std::string_view beforeAnswer, std::string_view inBody) {
+  switch (failure.stage) {
+    case TransferStage::BeforeAnswer: return joined(beforeAnswer, failure.message);
+    case TransferStage::InBody: return joined(inBody, failure.message);
+    case TransferStage::InSink: break;
+  }
+  return failure.message;
+}
+
 }  // namespace
 
-std::string manifestFailed(bool answerBegun, std::string_view cause) {
-  return joined(answerBegun ? "filelist JSON hatası: " : "filelist alınamadı: ", cause);
+std::string manifestFailed(const TransferError& failure) {
+  return worded(failure, "filelist alınamadı: ", "filelist JSON hatası: ");
 }
 
-std::string manifestStatusFailed(std::string_view statusText) {
-  return manifestFailed(false, serverFailed(statusText));
+std::string transferFailed(const TransferError& failure) { return worded(failure, "indirme hatası: ", "yazma hatası: "); }
+
+std::string signatureFailed(const TransferError& failure) {
+  return worded(failure, signatureUnavailablePrefix, signatureUnavailablePrefix);
 }
+
+std::string manifestStatusFailed(std::string_view statusText) { return joined("filelist alınamadı: ", serverFailed(statusText)); }
 
 std::string manifestUndecodable(std::string_view cause) { return joined("filelist JSON hatası: ", cause); }
 
 std::string manifestTooLarge(std::size_t limit, std::string_view unit) {
-  return manifestUndecodable("the manifest is too large: more than " + std::to_string(limit) + " " + std::string(unit));
+  return manifestUndecodable(tooLarge(limit, unit));
 }
 
-std::string signatureUnavailable(std::string_view cause) { return joined("filelist imzası alınamadı: ", cause); }
+std::string tooLarge(std::size_t limit, std::string_view unit) {
+  return "the manifest is too large: more than " + std::to_string(limit) + " " + std::string(unit);
+}
+
+std::string signatureUnavailable(std::string_view cause) { return joined(signatureUnavailablePrefix, cause); }
 
 std::string signatureRefused(std::string_view cause) { return joined("filelist imzası doğrulanamadı: ", cause); }
 
@@ -41,9 +61,7 @@ std::string folderFailed(std::string_view cause) { return joined("klasör oluşt
 
 std::string createFailed(std::string_view cause) { return joined("dosya oluşturulamadı: ", cause); }
 
-std::string transferFailed(bool answerBegun, std::string_view cause) {
-  return joined(answerBegun ? "yazma hatası: " : "indirme hatası: ", cause);
-}
+std::string writeFailed(std::string_view cause) { return joined("yazma hatası: ", cause); }
 
 std::string digestMismatch(std::string_view path) {
   return joined("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: ", path);

@@ -4,13 +4,22 @@
 #include <string>
 #include <string_view>
 
+#include "net/transfer_error.h"
+
 // The sync's failure texts, built in one place: the sync and its downloads word their failures
 // with them, and the publisher's site check words what a sync would meet the same way.
 namespace zentaria::sync_messages {
 
-// The manifest could not be had: "filelist alınamadı: " before its answer began (no response),
-// "filelist JSON hatası: " after (its body broke off).
-std::string manifestFailed(bool answerBegun, std::string_view cause);
+// A failed transfer worded for what it fetched. The sink's own error (InSink) is worded already
+// and stays as it is; the transport's message follows a prefix that says whether the answer had
+// begun:
+//  - the manifest: "filelist alınamadı: " before its answer (no response), "filelist JSON
+//    hatası: " in its body (it broke off);
+//  - a file: "indirme hatası: " before, "yazma hatası: " in its body;
+//  - the manifest's signature: "filelist imzası alınamadı: " either way.
+std::string manifestFailed(const TransferError& failure);
+std::string transferFailed(const TransferError& failure);
+std::string signatureFailed(const TransferError& failure);
 // The manifest's answer is not 200 although its body decodes (a 404 answered with "{}"): a server
 // that says the manifest is not there is never taken for one without entries. "filelist
 // alınamadı: sunucu hatası: " and the status text.
@@ -20,6 +29,8 @@ std::string manifestUndecodable(std::string_view cause);
 // The manifest passes a limit: "filelist JSON hatası: the manifest is too large: more than N
 // bytes" (`unit` "bytes" or "entries").
 std::string manifestTooLarge(std::size_t limit, std::string_view unit);
+// The cause alone: "the manifest is too large: more than N entries".
+std::string tooLarge(std::size_t limit, std::string_view unit);
 
 // The manifest's signature could not be had: "filelist imzası alınamadı: " and the cause (the
 // transport's message, or "sunucu hatası: 404 Not Found").
@@ -34,8 +45,8 @@ std::string entryFailed(std::string_view name, std::string_view cause);
 std::string serverFailed(std::string_view statusText);  // "sunucu hatası: 404 Not Found"
 std::string folderFailed(std::string_view cause);       // "klasör oluşturulamadı: mkdir ...: ..."
 std::string createFailed(std::string_view cause);       // "dosya oluşturulamadı: open ...: ..."
-// The transfer failed: "indirme hatası: " before the answer began, "yazma hatası: " after.
-std::string transferFailed(bool answerBegun, std::string_view cause);
+// A download's own failure to write or keep what arrived: "yazma hatası: " and the cause.
+std::string writeFailed(std::string_view cause);
 inline constexpr std::string_view nothingWritten = "dosya indirilemedi (0 byte yazıldı)";
 
 // The file written does not have the listed digest.

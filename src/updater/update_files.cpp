@@ -34,8 +34,6 @@ class ManifestSink final : public ResponseSink {
       : decoder(limits, entries), signature_(signature) {}
 
   FileListDecoder decoder;
-  bool begun = false;
-  bool failedHere = false;  // the transfer ended on this sink's own error
   int status = 0;
   std::string statusText;
   std::uint64_t received = 0;
@@ -43,19 +41,13 @@ class ManifestSink final : public ResponseSink {
   Status decoded;  // a signed manifest's decoding failure, reported once the body is checked
 
   Status begin(const ResponseHead& head) override {
-    begun = true;
     status = head.status;
     statusText = head.statusText;
     return {};
   }
   Status write(std::string_view bytes) override {
-    if (signature_ == nullptr) {
-      Status written = decoder.write(bytes);
-      failedHere = !written;
-      return written;
-    }
+    if (signature_ == nullptr) return decoder.write(bytes);
     if (bytes.size() > signature_->length - received) {
-      failedHere = true;
       return fail(sync_messages::signatureRefused("the manifest is longer than the " +
                                                   std::to_string(signature_->length) + " bytes it was signed with"));
     }
@@ -86,10 +78,7 @@ class ManifestSink final : public ResponseSink {
   // A signed manifest's entries are acted on only once the manifest is known to be the signed
   // one: nothing of the folder is read before (the workers take them from the whole list).
   ManifestSink sink(limits, signature ? &*signature : nullptr, signature ? nullptr : &entries);
-  if (Status fetched = client.get(*url, sink); !fetched) {
-    if (sink.failedHere) return std::unexpected(fetched.error());
-    return fail(sync_messages::manifestFailed(sink.begun, fetched.error().message));
-  }
+  if (const Transfer fetched = client.get(*url, sink); !fetched) return fail(sync_messages::manifestFailed(fetched.error()));
   if (signature) {
     if (Status same = checkSignedManifest(*signature, sink.received, sink.digest.hexDigest()); !same) {
       return std::unexpected(same.error());

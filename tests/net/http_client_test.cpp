@@ -241,6 +241,49 @@ TEST(HttpClient, WhatASinkThrowsFailsTheRequest) {
   EXPECT_EQ(after.body, "body");
 }
 
+// A failed transfer says where it failed, and its first failure is the one returned: the sink's
+// own error as the sink worded it, not libcurl's report of the write it refused.
+TEST(HttpClient, AFailureSaysWhereTheTransferEnded) {
+  struct RefusingSink final : ResponseSink {
+    explicit RefusingSink(int refuseAt) : at(refuseAt) {}
+    Status begin(const ResponseHead&) override { return at == 0 ? fail("refused the head") : Status(); }
+    Status write(std::string_view) override { return at == 1 ? fail("refused a byte") : Status(); }
+    int at;  // 0: begin(), 1: write(), otherwise nothing
+  };
+  test::HttpServer http;
+  http.server().Get("/whole", [](const httplib::Request&, httplib::Response& r) { r.set_content("body", "text/plain"); });
+  // Announces 100000 bytes and sends 10000 before closing the connection.
+  http.server().Get("/short", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content_provider(100'000, "text/plain", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      const std::string chunk(10'000, 's');
+      return offset == 0 && sink.write(chunk.data(), chunk.size());
+    });
+  });
+  http.start();
+  const struct {
+    std::string url;
+    int refuseAt;
+    TransferStage stage;
+    std::string message;  // its start
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(test::closedPort()) + "/x", 2, TransferStage::BeforeAnswer,
+       "Failed to connect to 127.0.0.1"},
+      {"ftp://127.0.0.1/x", 2, TransferStage::BeforeAnswer, "unsupported protocol scheme"},
+      {http.url("/short"), 2, TransferStage::InBody, "transfer closed with 90000 bytes remaining"},
+      {http.url("/whole"), 0, TransferStage::InSink, "refused the head"},
+      {http.url("/whole"), 1, TransferStage::InSink, "refused a byte"},
+      {http.url("/short"), 1, TransferStage::InSink, "refused a byte"},
+  };
+  HttpClient client({}, noProxies());
+  for (const auto& c : cases) {
+    RefusingSink sink(c.refuseAt);
+    const Transfer result = client.get(c.url, sink);
+    ASSERT_FALSE(result.has_value()) << c.url;
+    EXPECT_EQ(result.error().stage, c.stage) << c.url << ": " << result.error().message;
+    EXPECT_EQ(result.error().message.rfind(c.message, 0), 0U) << c.url << ": " << result.error().message;
+  }
+}
+
 // A proxy stand-in: answers whatever it is asked and records the request target.
 class RecordingProxy {
  public:

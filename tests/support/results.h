@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <string>
 
 #include "core/error.h"
@@ -8,8 +9,8 @@ namespace zentaria::test {
 
 // The message of a failed `result`, or a text saying that it succeeded, so that an expectation
 // on a failure never reads an error that is not there.
-template <class T>
-std::string errorOf(const Result<T>& result) {
+template <class T, class E>
+std::string errorOf(const std::expected<T, E>& result) {
   return result ? std::string("(no error: it succeeded)") : result.error().message;
 }
 

@@ -54,36 +54,29 @@ std::optional<SiteProblem> digestProblem(const FileEntry& entry, std::size_t ind
   return SiteProblem{ProblemKind::Digest, index, entry.Path, std::move(why)};
 }
 
-// Streams a file's body through SHA-256, keeping nothing but the digest and the byte count.
+// Streams a 200 answer's body through SHA-256, keeping nothing but the digest and the byte count;
+// refuses any other answer as a download does, before its body (a failure's page is not needed).
 class DigestSink final : public ResponseSink {
  public:
   explicit DigestSink(SiteCheckProgress* progress) : progress_(progress) {}
 
   Status begin(const ResponseHead& head) override {
-    begun_ = true;
-    head_ = head;
+    if (head.status != 200) return fail(sync_messages::serverFailed(head.statusText));
     return {};
   }
 
   Status write(std::string_view bytes) override {
-    if (head_.status != 200) return {};  // the page of a failure is neither hashed nor counted
     digest_.update(bytes);
     size_ += bytes.size();
     if (progress_ != nullptr) progress_->bytes += bytes.size();
     return {};
   }
 
-  bool complete() const override { return head_.status != 200; }  // a failure's body is not needed
-
-  bool begun() const { return begun_; }
-  const ResponseHead& head() const { return head_; }
   std::uint64_t size() const { return size_; }
   std::string digest() { return digest_.hexDigest(); }
 
  private:
   SiteCheckProgress* progress_;
-  bool begun_ = false;
-  ResponseHead head_;
   Sha256 digest_;
   std::uint64_t size_ = 0;
 };
@@ -98,16 +91,14 @@ struct Fetched {
 Fetched fetchEntry(HttpClient& client, const FileEntry& entry, const std::string& url, std::size_t index,
                    SiteCheckProgress* progress) {
   DigestSink sink(progress);
-  const Status got = client.get(url, sink);
+  const Transfer got = client.get(url, sink);
   const auto problem = [&](ProblemKind kind, std::string message) {
     return Fetched{SiteProblem{kind, index, entry.Path, std::move(message)}, sink.size()};
   };
-  if (sink.begun() && sink.head().status != 200) {
-    return problem(ProblemKind::HttpStatus, syncStops(entry, sync_messages::serverFailed(sink.head().statusText)));
-  }
   if (!got) {
-    return problem(ProblemKind::Transport,
-                   syncStops(entry, sync_messages::transferFailed(sink.begun(), got.error().message)));
+    // The sink refuses only an answer that is not 200.
+    const ProblemKind kind = got.error().stage == TransferStage::InSink ? ProblemKind::HttpStatus : ProblemKind::Transport;
+    return problem(kind, syncStops(entry, sync_messages::transferFailed(got.error())));
   }
   if (sink.size() == 0) {
     return problem(ProblemKind::EmptyBody, syncStops(entry, std::string(sync_messages::nothingWritten)));
@@ -125,19 +116,17 @@ Fetched fetchEntry(HttpClient& client, const FileEntry& entry, const std::string
 class BodySink final : public ResponseSink {
  public:
   Status begin(const ResponseHead& response) override {
-    begun = true;
     head = response;
     return {};
   }
   Status write(std::string_view bytes) override {
     if (body.size() + bytes.size() > ManifestLimits{}.bytes) {
-      return fail("the manifest is too large: more than " + std::to_string(ManifestLimits{}.bytes) + " bytes");
+      return fail(sync_messages::manifestTooLarge(ManifestLimits{}.bytes, "bytes"));
     }
     body.append(bytes);
     return {};
   }
 
-  bool begun = false;
   ResponseHead head;
   std::string body;
 };
@@ -255,8 +244,8 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
         signature = std::move(*checked);
       }
     }
-    if (const Status got = client.get(url, sink); !got) {
-      report.problems.push_back(manifestProblem(sync_messages::manifestFailed(sink.begun, got.error().message)));
+    if (const Transfer got = client.get(url, sink); !got) {
+      report.problems.push_back(manifestProblem(sync_messages::manifestFailed(got.error())));
       return report;
     }
     if (sink.head.status == 200) warnOfCaches(report, url, sink.head);
