@@ -6,7 +6,7 @@ namespace zentaria {
 
 // Starts, for the whole process, the TLS library that libcurl runs on, so that nothing outside
 // the launcher changes how it verifies servers: OpenSSL without reading a configuration file
-// (see initialiseOpenSsl), and with SSLKEYLOGFILE withheld from the process for good (see
+// (see initialiseCryptoLibrary), and with SSLKEYLOGFILE withheld from the process for good (see
 // withholdEnvironmentVariable), where libcurl runs on OpenSSL; nothing on Windows, where libcurl
 // runs on the system's own TLS (Schannel), which writes no key log, and its trusted roots.
 // Called before libcurl starts, while the process has a single thread; runs once.

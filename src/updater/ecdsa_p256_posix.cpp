@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "net/openssl_init.h"
+#include "core/crypto_library.h"
 #include "updater/ecdsa_p256.h"
 
 namespace zentaria {
@@ -41,7 +41,7 @@ Key importKey(const P256PublicKey& point) {
 }  // namespace
 
 Result<bool> verifyEcdsaP256(const P256PublicKey& key, const Sha256Digest& digest, const P256Signature& signature) {
-  initialiseOpenSsl();
+  initialiseCryptoLibrary();
   if (key[0] != 0x04) return false;
   const Key publicKey = importKey(key);
   if (!publicKey) return false;

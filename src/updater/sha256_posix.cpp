@@ -1,6 +1,6 @@
 #include <openssl/evp.h>
 
-#include "net/openssl_init.h"
+#include "core/crypto_library.h"
 #include "updater/sha256.h"
 
 namespace zentaria {
@@ -8,7 +8,7 @@ namespace {
 
 // Fetched once: with OpenSSL 3 a per-digest lookup costs more than hashing a small file.
 const EVP_MD* sha256Algorithm() {
-  static EVP_MD* const algorithm = (initialiseOpenSsl(), EVP_MD_fetch(nullptr, "SHA256", nullptr));
+  static EVP_MD* const algorithm = (initialiseCryptoLibrary(), EVP_MD_fetch(nullptr, "SHA256", nullptr));
   return algorithm;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/transfer_error.h"
+#include "core/transfer_error.h"
 
 // The sync's failure texts, built in one place: the sync and its downloads word their failures
 // with them, and the publisher's site check words what a sync would meet the same way.

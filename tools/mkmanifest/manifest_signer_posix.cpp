@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "manifest_signer.h"
-#include "net/openssl_init.h"
+#include "core/crypto_library.h"
 
 namespace zentaria {
 
@@ -42,7 +42,7 @@ Result<P256PublicKey> pointOf(const std::string& path, EVP_PKEY* key) {
 
 // The key in the PEM file at `path`: a private one, or (`publicToo`) a public one.
 Result<EVP_PKEY*> readPemKey(const std::string& path, bool publicToo) {
-  initialiseOpenSsl();
+  initialiseCryptoLibrary();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return fail(path + ": " + std::strerror(errno));
   EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);

@@ -1,4 +1,4 @@
-#include "net/openssl_init.h"
+#include "core/crypto_library.h"
 
 #include <openssl/crypto.h>
 
@@ -6,7 +6,7 @@
 
 namespace zentaria {
 
-void initialiseOpenSsl() {
+void initialiseCryptoLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr); });
 }
