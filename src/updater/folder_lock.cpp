@@ -10,14 +10,14 @@ FolderLock::~FolderLock() = default;
 Result<std::optional<FolderLock>> FolderLock::tryTake(const std::string& folder) {
   auto handle = acquire(folder, false);
   if (!handle) return std::unexpected(handle.error());
-  if (!*handle) return std::optional<FolderLock>();
-  return std::optional<FolderLock>(FolderLock(std::move(*handle)));
+  if (!*handle) return std::optional<FolderLock>();  // another holder has it
+  return std::optional<FolderLock>(FolderLock(std::move(**handle)));
 }
 
 Result<FolderLock> FolderLock::take(const std::string& folder) {
   auto handle = acquire(folder, true);
   if (!handle) return std::unexpected(handle.error());
-  return FolderLock(std::move(*handle));
+  return FolderLock(std::move(handle->value()));  // a wait ends with the lock
 }
 
 }  // namespace zentaria

@@ -24,8 +24,12 @@ std::unexpected<Error> lockFailure(const std::string& folder, int error) {
   return systemFailure("lock " + folder, error);
 }
 
+constexpr int busy = -1;
+constexpr int noLocks = -2;
+
 // `folder` opened close-on-exec, so that no child keeps it, and locked with flock `operation`:
-// the descriptor that holds the lock, or -1 when another holder has it (LOCK_NB).
+// the descriptor that holds the lock, `busy` when another holder has it (LOCK_NB), `noLocks`
+// when its file system keeps none.
 [[nodiscard]] Result<int> lockFolder(const std::string& folder, int operation) {
   const int descriptor = ::open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return lockFailure(folder, errno);
@@ -36,7 +40,8 @@ std::unexpected<Error> lockFailure(const std::string& folder, int error) {
   if (result == 0) return descriptor;
   const int error = errno;
   ::close(descriptor);
-  if (error == EWOULDBLOCK) return -1;
+  if (error == EWOULDBLOCK) return busy;
+  if (error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK) return noLocks;
   return lockFailure(folder, error);
 }
 
@@ -44,10 +49,11 @@ std::unexpected<Error> lockFailure(const std::string& folder, int error) {
 
 void FolderLock::Release::operator()(Handle* handle) const { delete handle; }
 
-Result<FolderLock::HandlePtr> FolderLock::acquire(const std::string& folder, bool wait) {
+Result<std::optional<FolderLock::HandlePtr>> FolderLock::acquire(const std::string& folder, bool wait) {
   const auto descriptor = lockFolder(folder, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
   if (!descriptor) return std::unexpected(descriptor.error());
-  if (*descriptor < 0) return HandlePtr();
+  if (*descriptor == busy) return std::nullopt;
+  if (*descriptor == noLocks) return HandlePtr();
   return HandlePtr(new Handle(*descriptor));
 }
 

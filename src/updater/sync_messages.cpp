@@ -23,6 +23,12 @@ std::string worded(const TransferError& failure, std::string_view beforeAnswer, 
 
 }  // namespace
 
+std::string checking(std::string_view name) { return joined("Kontrol ediliyor: ", name); }
+std::string upToDate(std::string_view name) { return joined("Güncel: ", name); }
+std::string downloading(std::string_view name) { return joined("İndiriliyor: ", name); }
+
+std::string lockFailed(std::string_view cause) { return joined("klasör kilitlenemedi: ", cause); }
+
 std::string manifestFailed(const TransferError& failure) {
   return worded(failure, "filelist alınamadı: ", "filelist JSON hatası: ");
 }

@@ -6,9 +6,21 @@
 
 #include "core/transfer_error.h"
 
-// The sync's failure texts, built in one place: the sync and its downloads word their failures
-// with them, and the publisher's site check words what a sync would meet the same way.
+// The sync's texts, built in one place: what it shows as it goes, and its failures, with which
+// the sync and its downloads word them and the publisher's site check words what a sync would
+// meet.
 namespace zentaria::sync_messages {
+
+// What the sync shows as it goes: an entry being checked, found up to date, being downloaded;
+// the wait for another launcher's sync of the folder.
+std::string checking(std::string_view name);     // "Kontrol ediliyor: NAME"
+std::string upToDate(std::string_view name);     // "Güncel: NAME"
+std::string downloading(std::string_view name);  // "İndiriliyor: NAME"
+inline constexpr std::string_view waitingForOtherSync = "Başka bir güncelleme sürüyor, bekleniyor...";
+
+// The game folder's lock cannot be taken (for any reason but a file system without locks):
+// "klasör kilitlenemedi: lock .: ...".
+std::string lockFailed(std::string_view cause);
 
 // A failed transfer worded for what it fetched. The sink's own error (InSink) is worded already
 // and stays as it is; the transport's message follows a prefix that says whether the answer had

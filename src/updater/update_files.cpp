@@ -96,15 +96,14 @@ class ManifestSink final : public ResponseSink {
 }
 
 // The lock on the game folder for this sync, waited for with a word on `statusLabel` while
-// another launcher syncs the folder. Empty where the file system has no locks: the sync goes on
-// without one.
-std::optional<FolderLock> lockGameFolder(StatusSink& statusLabel) {
+// another launcher syncs the folder (one that holds nothing where the file system keeps no locks).
+[[nodiscard]] Result<FolderLock> lockGameFolder(StatusSink& statusLabel) {
   auto lock = FolderLock::tryTake(".");
-  if (!lock) return std::nullopt;
-  if (*lock) return std::move(*lock);
-  statusLabel.setText("Başka bir güncelleme sürüyor, bekleniyor...");
+  if (!lock) return fail(sync_messages::lockFailed(lock.error().message));
+  if (*lock) return std::move(**lock);
+  statusLabel.setText(std::string(sync_messages::waitingForOtherSync));
   auto waited = FolderLock::take(".");
-  if (!waited) return std::nullopt;
+  if (!waited) return fail(sync_messages::lockFailed(waited.error().message));
   return std::move(*waited);
 }
 
@@ -136,7 +135,8 @@ constexpr unsigned maxDigestWorkers = 4;
 
 Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& client, const ManifestLimits& limits,
                    const ManifestTrust& trust) {
-  const std::optional<FolderLock> lock = lockGameFolder(statusLabel);
+  const Result<FolderLock> lock = lockGameFolder(statusLabel);
+  if (!lock) return std::unexpected(lock.error());
   // Hashing is most of checking a folder of small files; the workers do it from the moment an
   // entry is decoded, while this thread receives the rest of the manifest, reports and downloads.
   // The list is declared first: it outlives the workers that read its entries.
@@ -156,15 +156,15 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     const std::string name(entry.Name);
     const auto failed = [&name](const std::string& cause) { return fail(sync_messages::entryFailed(name, cause)); };
     report(i);
-    statusLabel.setText("Kontrol ediliyor: " + name);
+    statusLabel.setText(sync_messages::checking(name));
     const auto path = checkGamePath(entry.Path);
     if (!path) return failed(path.error().message);
 
     if (ahead.holdsDigest(i, *path, entry.SHA256)) {
-      statusLabel.setText("Güncel: " + name);
+      statusLabel.setText(sync_messages::upToDate(name));
       continue;
     }
-    statusLabel.setText("İndiriliyor: " + name);
+    statusLabel.setText(sync_messages::downloading(name));
     leftovers.clean(*path);
     ahead.writing();
     const auto downloaded = downloadFile(client, std::string(entry.URL), *path, entry.SHA256);

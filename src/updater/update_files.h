@@ -19,7 +19,9 @@ namespace zentaria {
 //
 // One sync per game folder at a time: while another process or thread syncs the working
 // directory, this one shows "Başka bir güncelleme sürüyor, bekleniyor..." on `statusLabel` and
-// waits for it to end (see FolderLock), then syncs and finds its files up to date.
+// waits for it to end (see FolderLock), then syncs and finds its files up to date. A folder whose
+// lock cannot be taken fails the sync at once ("klasör kilitlenemedi: lock .: REASON"); where its
+// file system keeps no locks, the sync goes on without one.
 //
 // Reports on `statusLabel` "Kontrol ediliyor: NAME", then "Güncel: NAME" or "İndiriliyor: NAME",
 // and on `progress`, when there is one, i / n before entry i and (i + 1) / n after a download,

@@ -43,6 +43,11 @@ std::string buildMachinePath(const std::filesystem::path& path);
 // prints nothing (see tests/process/tasklist_standin_win32.cpp). Elsewhere does nothing.
 void putStandInToolsFirst(const std::string& folder);
 
+// While `forbidden`, every file this process opens anew fails ("Too many open files"), where the
+// system can say so (POSIX: the process's limit of open files set to none until it is lifted);
+// false where it cannot (Windows). Nothing else of the process may open a file meanwhile.
+bool forbidOpeningFiles(bool forbidden);
+
 // How the fake game reports a standard stream connected to the null device.
 extern const char* const nullDeviceName;
 

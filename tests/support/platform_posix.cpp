@@ -1,6 +1,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 
 #include <cerrno>
@@ -28,6 +29,17 @@ void endProcess(long id) { ::kill(static_cast<pid_t>(id), SIGKILL); }
 bool endedByForce(int status) { return status == 128 + SIGKILL; }
 
 void putStandInToolsFirst(const std::string&) {}
+
+bool forbidOpeningFiles(bool forbidden) {
+  static rlimit before{};
+  if (forbidden) {
+    if (::getrlimit(RLIMIT_NOFILE, &before) != 0) return false;
+    rlimit none = before;
+    none.rlim_cur = 0;
+    return ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+  }
+  return ::setrlimit(RLIMIT_NOFILE, &before) == 0;
+}
 
 std::string buildMachinePath(const std::filesystem::path& path) { return path.string(); }
 

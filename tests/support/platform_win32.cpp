@@ -28,6 +28,8 @@ void endProcess(long id) {
 // the forced one.
 bool endedByForce(int status) { return status == 1 || status == 0; }
 
+bool forbidOpeningFiles(bool) { return false; }
+
 void putStandInToolsFirst(const std::string& folder) {
   if (!runningUnderWine()) return;
   wchar_t system[MAX_PATH];

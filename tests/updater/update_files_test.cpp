@@ -17,6 +17,7 @@
 #include "support/file_tree.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
+#include "support/platform.h"
 #include "support/read_only.h"
 #include "support/recording_sinks.h"
 #include "support/results.h"
@@ -459,6 +460,17 @@ class AwaitedStatus final : public StatusSink {
   std::condition_variable changed_;
   std::vector<std::string> texts_;
 };
+
+// A game folder whose lock cannot be taken fails the sync with the reason, before anything is
+// fetched: a sync without the lock could write under another launcher's.
+TEST_F(SyncTest, AFolderThatCannotBeLockedFailsTheSync) {
+  setManifest({publish("a", "a.dat", "new")});
+  if (!test::forbidOpeningFiles(true)) GTEST_SKIP() << "no limit of open files here";
+  const Status result = sync();
+  ASSERT_TRUE(test::forbidOpeningFiles(false));
+  EXPECT_EQ(test::errorOf(result), "klasör kilitlenemedi: lock .: Too many open files");
+  EXPECT_EQ(downloadsOf("a"), 0);
+}
 
 // Two launchers in one game folder: the second waits while the first writes, then finds the file
 // up to date instead of truncating it under the first.
