@@ -179,10 +179,7 @@ bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::
 }
 
 bool DigestsAhead::stillGood(const Verdict& verdict) const {
-  if (verdict.stamp < allStaleBefore_) return false;
-  if (!verdict.readable) return verdict.stamp >= lastWrite_;
-  const auto wrote = written_.find(verdict.file);
-  return wrote == written_.end() || verdict.stamp >= wrote->second;
+  return writes_.stillGood(verdict.stamp, verdict.readable ? std::optional(verdict.file) : std::nullopt);
 }
 
 void DigestsAhead::writing() {
@@ -191,27 +188,17 @@ void DigestsAhead::writing() {
 }
 
 void DigestsAhead::written(const std::optional<FileIdentity>& file) {
+  std::uint32_t now = 0;
   {
     const std::lock_guard lock(mutex_);
-    ++changes_;
-    lastWrite_ = changes_;
+    now = ++changes_;
   }
+  writes_.written(file ? std::optional(fileKey(*file)) : std::nullopt, now);
   if (file) {
-    written_[fileKey(*file)] = lastWrite_;
     cache_.forget(*file);
   } else {
-    allStaleBefore_ = lastWrite_;
     cache_.forgetAll();
   }
-}
-
-void DigestsAhead::settle() {
-  flush();
-  if (workers_.empty()) return;
-  std::unique_lock lock(mutex_);
-  ++waiting_;
-  judged_.wait(lock, [this] { return next_ >= base_ + slots_.size() && busy_ == 0; });
-  --waiting_;
 }
 
 }  // namespace zentaria

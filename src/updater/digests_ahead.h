@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "core/open_file.h"
 #include "updater/digest_cache.h"
 #include "updater/manifest.h"
+#include "updater/write_log.h"
 
 namespace zentaria {
 
@@ -26,16 +26,14 @@ namespace zentaria {
 // the decoder tells them, the rest from the whole list (follow()) as the sync goes.
 //
 // A large file is read once however many entries name it (see DigestCache). A verdict remembers
-// which file it was taken of. A file the sync writes makes the verdicts
-// taken of that file before the write count for nothing (a later entry may name it too, by any
-// spelling or link that leads to it); the sync then hashes it again itself. A verdict on a file
-// that could not be read (a missing one, most often) is taken again after any write, as the
-// write may have made it; that costs one failed open.
+// which file it was taken of, and the sync's writes decide which verdicts still hold (see
+// WriteLog): a later entry may name a file written, by any spelling or link that leads to it, and
+// the sync then hashes it again itself; a verdict on a file that could not be read (a missing
+// one, most often) is taken again after any write, which costs one failed open.
 //
 // The decoder's thread calls add(), end() and restart(); the sync's thread calls the rest, once
 // end() has been called. The destructor stops the workers and waits for the files they are
-// hashing (a batch at most). The workers are the last members, so they end before anything they
-// use.
+// hashing (a batch at most) before any member goes.
 class DigestsAhead final : public DecodedEntries {
  public:
   // `workers` threads (none: the sync hashes every file itself); `window` entries ahead at most.
@@ -66,23 +64,18 @@ class DigestsAhead final : public DecodedEntries {
   // verdict begun before now counts for nothing).
   void written(const std::optional<FileIdentity>& file);
 
-  // Waits until every entry told so far has a verdict (for tests, which look at what verdicts do);
-  // on the thread that calls add().
-  void settle();
-
   // Entries a worker takes at once. The threads meet once per batch, not once per entry, since
   // waking a thread costs more than hashing a small file; sized by the bench (see docs/speed.md).
   static constexpr std::size_t batch = 64;
-  // Entries held ahead of the sync, 2.5 MiB at most: enough for the workers to go on through the
+  // Entries held ahead of the sync, 3 MiB at most (48 bytes each): enough for the workers to go on through the
   // decoding of a large manifest (measured at 100,000 entries: 32,768 made the sync a third
   // slower than holding every entry, 65,536 no slower).
   static constexpr std::size_t defaultWindow = 65536;
 
  private:
   enum class State : std::uint8_t { Open, Hashing, Judged };
-  // A verdict and the entry it is on, in 40 bytes, since every entry decoded has one until the
-  // sync passes it. A file is remembered by a hash of its identity: two files that share one
-  // only make a verdict be taken again for nothing.
+  // A verdict and the entry it is on, in 48 bytes, since every entry decoded has one until the
+  // sync passes it. A file is remembered by a hash of its identity (see WriteLog).
   struct Verdict {
     std::uint64_t file = 0;   // fileKey() of the file it was taken of, when `readable`
     std::uint32_t stamp = 0;  // changes_ when it was begun
@@ -97,6 +90,7 @@ class DigestsAhead final : public DecodedEntries {
     Verdict verdict;
     State state = State::Open;
   };
+  static_assert(sizeof(Slot) <= 48, "the window's size in memory is reckoned at 48 bytes an entry");
 
   static Slot slotFor(const FileEntryView& entry);
   static std::uint64_t fileKey(const FileIdentity& file) { return FileIdentityHash{}(file); }
@@ -112,7 +106,7 @@ class DigestsAhead final : public DecodedEntries {
 
   std::mutex mutex_;
   std::condition_variable workWanted_;  // for idle workers
-  std::condition_variable judged_;      // for the sync, restart() and settle()
+  std::condition_variable judged_;      // for the sync and restart()
   bool stopping_ = false;
   std::deque<Slot> slots_;  // entry k in slots_[k - base_]
   std::size_t base_ = 0;
@@ -136,9 +130,7 @@ class DigestsAhead final : public DecodedEntries {
 
   std::deque<Verdict> taken_;
   std::size_t takenFrom_ = 0;
-  std::unordered_map<std::uint64_t, std::uint32_t> written_;  // fileKey() -> changes_ after its write
-  std::uint32_t lastWrite_ = 0;                               // changes_ after the last write
-  std::uint32_t allStaleBefore_ = 0;
+  WriteLog writes_;  // moments are changes_
 
   DigestCache cache_;  // read by the workers and the sync alike
   std::vector<std::thread> workers_;

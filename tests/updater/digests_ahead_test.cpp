@@ -49,10 +49,12 @@ class DigestsAheadTest : public testing::Test {
   std::deque<std::string> texts;  // never moves what it holds
 };
 
-// A verdict taken of another file stands after a write (b.dat is changed behind the sync's back,
-// so a verdict used shows as the old answer); every entry naming the file written, by any
-// spelling or link, and every entry whose file could not be read, is judged again.
-TEST_F(DigestsAheadTest, AWriteSpoilsOnlyTheVerdictsItCanChange) {
+// After the sync's writes every answer is the file's own, whether the workers judged an entry
+// before a write or after it: every entry naming the file written, by any spelling or link, and
+// every entry whose file could not be read, is judged again; so is every entry after a write of
+// a file the system did not name. (Which verdicts a write leaves standing is WriteLog's, tested
+// without threads.)
+TEST_F(DigestsAheadTest, AfterTheSyncsWritesEveryAnswerIsTheFilesOwn) {
   game.write("a.dat", "old");
   game.write("b.dat", "b");
   std::error_code noLink;
@@ -65,9 +67,8 @@ TEST_F(DigestsAheadTest, AWriteSpoilsOnlyTheVerdictsItCanChange) {
   for (const std::string& path : namesOfA) tell(ahead, path, "new");
   tell(ahead, "m.dat", "m");
   tell(ahead, "./m.dat", "m");
+  tell(ahead, "b.dat", "b");
   ahead.end();
-  ahead.settle();
-  game.write("b.dat", "changed");
 
   EXPECT_FALSE(holds(ahead, 0, "a.dat", "new"));
   write(ahead, "a.dat", "new");
@@ -76,21 +77,12 @@ TEST_F(DigestsAheadTest, AWriteSpoilsOnlyTheVerdictsItCanChange) {
   for (const std::string& path : namesOfA) EXPECT_TRUE(holds(ahead, index++, path, "new")) << path;
   EXPECT_FALSE(holds(ahead, index++, "m.dat", "m"));
   write(ahead, "m.dat", "m");
-  EXPECT_TRUE(holds(ahead, index, "./m.dat", "m"));
-}
-
-TEST_F(DigestsAheadTest, AWriteOfAnUnknownFileSpoilsEveryVerdict) {
-  game.write("b.dat", "b");
-  DigestsAhead ahead(2);
-  tell(ahead, "c.dat", "c");
-  tell(ahead, "b.dat", "b");
-  ahead.end();
-  ahead.settle();
-  game.write("b.dat", "changed");
-  EXPECT_FALSE(holds(ahead, 0, "c.dat", "c"));
+  EXPECT_TRUE(holds(ahead, index++, "./m.dat", "m"));
+  // b.dat rewritten by the sync, the system not saying which file it wrote.
   ahead.writing();
+  game.write("b.dat", "changed");
   ahead.written(std::nullopt);
-  EXPECT_FALSE(holds(ahead, 1, "b.dat", "b"));
+  EXPECT_FALSE(holds(ahead, index, "b.dat", "b"));
 }
 
 // Entries told before a restart are forgotten; with no worker at all the sync hashes each itself.
