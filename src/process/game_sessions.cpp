@@ -63,7 +63,7 @@ Status GameSessions::start() {
     std::function<void()> watcher = [shared = shared_, game = std::make_shared<ChildProcess>(std::move(*game))] {
       shared->watch(std::move(*game));
     };
-    (starter_ ? starter_(std::move(watcher)) : std::thread(std::move(watcher))).detach();
+    startThread(starter_, std::move(watcher)).detach();
   } catch (const std::system_error& e) {
     // Without a watcher the game cannot be tracked; it keeps running, unlisted. Its own entry is
     // taken out, whatever was recorded after it meanwhile.

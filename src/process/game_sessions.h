@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/worker_threads.h"
 
 namespace zentaria {
 
@@ -20,13 +21,11 @@ inline constexpr int instanceLimit = 2;
 class GameSessions {
  public:
   using Callback = std::function<void()>;
-  // How an exit watcher's thread is started: std::thread's own way when empty, or a test's that
-  // fails as the system would (std::system_error).
-  using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
   // `onLastEnded` runs on an exit watcher's thread, after the lock is released, whenever a game
   // ends and the list becomes empty (the launcher quits then). `program` is started with `token`
-  // as its one argument; the defaults are the game client and the build's launch token.
+  // as its one argument; the defaults are the game client and the build's launch token. Exit
+  // watchers are started by `starter` (see ThreadStarter).
   explicit GameSessions(Callback onLastEnded);
   GameSessions(Callback onLastEnded, std::string program, std::string token, ThreadStarter starter = {});
   GameSessions(const GameSessions&) = delete;

@@ -1,23 +1,15 @@
 #include "updater/digests_ahead.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "updater/file_digest.h"
 #include "updater/game_path.h"
 
 namespace zentaria {
 
-DigestsAhead::DigestsAhead(std::size_t workers, std::size_t window) : window_(std::max<std::size_t>(window, 1)) {
-  workers_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) {
-    try {
-      workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      break;  // fewer workers; the sync hashes what none takes
-    }
-  }
-}
+// Fewer workers when the system has none to spare; the sync hashes what none takes.
+DigestsAhead::DigestsAhead(std::size_t workers, std::size_t window)
+    : window_(std::max<std::size_t>(window, 1)), workers_(workers, [this] { work(); }) {}
 
 DigestsAhead::~DigestsAhead() {
   {
@@ -25,7 +17,7 @@ DigestsAhead::~DigestsAhead() {
     stopping_ = true;
   }
   workWanted_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  workers_.join();
 }
 
 DigestsAhead::Slot DigestsAhead::slotFor(const FileEntryView& entry) {

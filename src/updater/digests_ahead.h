@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "core/open_file.h"
+#include "core/worker_threads.h"
 #include "updater/digest_cache.h"
 #include "updater/manifest.h"
 #include "updater/write_log.h"
@@ -133,7 +133,7 @@ class DigestsAhead final : public DecodedEntries {
   WriteLog writes_;  // moments are changes_
 
   DigestCache cache_;  // read by the workers and the sync alike
-  std::vector<std::thread> workers_;
+  WorkerThreads workers_;  // last: they start once everything they use is made
 };
 
 }  // namespace zentaria

@@ -5,13 +5,13 @@
 namespace zentaria {
 
 std::unique_ptr<HashingFileWriter> HashingFileWriter::create(OpenFile file, ThreadStarter starter) {
-  return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(file), starter));
+  return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(file), std::move(starter)));
 }
 
 Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(const std::string& path, ThreadStarter starter) {
   auto file = OpenFile::create(path);
   if (!file) return std::unexpected(file.error());
-  return create(std::move(*file), starter);
+  return create(std::move(*file), std::move(starter));
 }
 
 HashingFileWriter::~HashingFileWriter() { drain(); }
@@ -60,7 +60,7 @@ Result<std::string> HashingFileWriter::finish() {
 void HashingFileWriter::handOver() {
   if (!worker_.joinable() && !workerFailed_) {
     try {
-      worker_ = starter_([this] { work(); });
+      worker_ = startThread(starter_, [this] { work(); });
     } catch (const std::system_error&) {
       workerFailed_ = true;
     }

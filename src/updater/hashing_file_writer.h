@@ -15,6 +15,7 @@
 
 #include "core/error.h"
 #include "core/open_file.h"
+#include "core/worker_threads.h"
 #include "updater/sha256.h"
 
 namespace zentaria {
@@ -31,16 +32,12 @@ class HashingFileWriter {
   static constexpr std::size_t blockSize = 256 * 1024;
   static constexpr std::size_t blocksInFlight = 3;
 
-  // How the worker thread is started: std::thread's own way, or a test's that fails as the
-  // system would (std::system_error).
-  using ThreadStarter = std::thread (*)(std::function<void()> work);
-  static std::thread startThread(std::function<void()> work) { return std::thread(std::move(work)); }
-
   // Writes to `file`, open for writing.
-  static std::unique_ptr<HashingFileWriter> create(OpenFile file, ThreadStarter starter = &startThread);
+  // The worker is started by `starter` (see ThreadStarter).
+  static std::unique_ptr<HashingFileWriter> create(OpenFile file, ThreadStarter starter = {});
   // Creates or truncates the file at `path` (see OpenFile::create) and writes to it.
   [[nodiscard]] static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
-                                                                         ThreadStarter starter = &startThread);
+                                                                         ThreadStarter starter = {});
   // Without finish(), still writes every byte taken (a broken download leaves what arrived).
   ~HashingFileWriter();
   HashingFileWriter(const HashingFileWriter&) = delete;
@@ -58,7 +55,7 @@ class HashingFileWriter {
   [[nodiscard]] Result<FileIdentity> identity() const { return file_.identity(); }
 
  private:
-  HashingFileWriter(OpenFile file, ThreadStarter starter) : file_(std::move(file)), starter_(starter) {}
+  HashingFileWriter(OpenFile file, ThreadStarter starter) : file_(std::move(file)), starter_(std::move(starter)) {}
 
   void drain();  // writes and hashes every byte taken; stops the worker
   // Gives `current_` to the worker, waiting while too many are in flight, and takes a spare block.

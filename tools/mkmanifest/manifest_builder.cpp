@@ -10,6 +10,7 @@
 #include "core/hex.h"
 #include "core/native_path.h"
 #include "core/system_message.h"
+#include "core/worker_threads.h"
 #include "glob_pattern.h"
 #include "net/http_url.h"
 #include "updater/file_digest.h"
@@ -99,23 +100,16 @@ std::vector<Result<std::string>> hashAll(const ManifestOptions& options, const s
     ++done;
     return true;
   };
-  std::vector<std::jthread> readers;
-  for (unsigned r = 1; r < std::max(1u, std::thread::hardware_concurrency()); ++r) {
-    try {
-      readers.emplace_back([&] {
-        while (hashNext()) {
-        }
-      });
-    } catch (const std::system_error&) {
-      break;  // no thread to spare: fewer readers
+  WorkerThreads readers(std::max(1u, std::thread::hardware_concurrency()) - 1, [&] {
+    while (hashNext()) {
     }
-  }
+  });
   std::size_t reported = 0;
   while (hashNext()) {
     if (const std::size_t now = done; options.progress && now / 1000 > reported / 1000)
       options.progress(reported = now, files.size());
   }
-  readers.clear();  // joins them
+  readers.join();
   if (options.progress && reported != files.size()) options.progress(files.size(), files.size());
   return digests;
 }

@@ -8,6 +8,7 @@
 
 #include "core/ascii.h"
 #include "core/hex.h"
+#include "core/worker_threads.h"
 #include "manifest_builder.h"
 #include "net/http_url.h"
 #include "updater/game_path.h"
@@ -316,14 +317,8 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
     }
   };
   {
-    std::vector<std::jthread> jobs;
-    for (unsigned j = 0; j < std::max(1u, options.jobs); ++j) {
-      try {
-        jobs.emplace_back(job);
-      } catch (const std::system_error&) {
-        break;  // no thread to spare: the jobs started so far, or this thread, fetch the rest
-      }
-    }
+    // With no thread to spare, the jobs started so far, or this thread, fetch the rest.
+    const WorkerThreads jobs(std::max(1u, options.jobs), job);
     if (jobs.empty()) job();
   }
 
