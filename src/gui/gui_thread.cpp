@@ -6,10 +6,11 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <vector>
+
+#include "core/hand_over.h"
 
 namespace zentaria::gui {
 namespace {
@@ -42,13 +43,13 @@ class GuiQueue final : public QObject {
   bool push(std::function<void()> work) {
     if (QCoreApplication::instance() == nullptr) return false;
     {
-      const std::lock_guard lock(mutex_);
+      auto queued = shared_.lock();
       if (loopEnded.load()) return false;
-      watchLoopEndLocked();
-      takePendingLocked(queue_);
-      queue_.push_back(std::move(work));
+      watchLoopEnd(*queued);
+      takePending(*queued, queued->work);
+      queued->work.push_back(std::move(work));
+      queued.wake();
     }
-    changed_.notify_all();
     QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     return true;
   }
@@ -59,15 +60,15 @@ class GuiQueue final : public QObject {
     if (QCoreApplication::instance() == nullptr) return show;
     bool requestFrame = false;
     {
-      const std::lock_guard lock(mutex_);
+      auto queued = shared_.lock();
       if (loopEnded.load()) return show;
-      watchLoopEndLocked();
+      watchLoopEnd(*queued);
       std::swap(slot->pending, show);
       if (!slot->listed) {
         slot->listed = true;
-        slots_.push_back(slot);
+        queued->pendingSlots.push_back(slot);
       }
-      requestFrame = !std::exchange(frameRequested_, true);
+      requestFrame = !std::exchange(queued->frameRequested, true);
     }
     if (requestFrame) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     return show;
@@ -77,32 +78,25 @@ class GuiQueue final : public QObject {
   // work queued after a piece that ends the event loop is left to the loop's end. GUI thread.
   void runQueued() {
     std::deque<std::function<void()>> batch;
-    {
-      const std::lock_guard lock(mutex_);
-      batch.swap(queue_);
-    }
+    shared_.lock()->work.swap(batch);
     for (auto& work : batch) work();
   }
 
   void runUntil(const std::function<bool()>& done) {
     for (;;) {
       runQueued();
-      std::unique_lock lock(mutex_);
+      auto queued = shared_.lock();
       if (done()) return;
-      changed_.wait(lock, [this] { return !queue_.empty() || std::exchange(woken_, false); });
+      queued.wait([](Shared& q) { return !q.work.empty() || std::exchange(q.woken, false); });
     }
   }
 
   void wake() {
-    {
-      const std::lock_guard lock(mutex_);
-      woken_ = true;
-    }
-    changed_.notify_all();
+    shared_.change([](Shared& q) { q.woken = true; });
   }
 
   void reset() {
-    const std::lock_guard lock(mutex_);
+    const auto queued = shared_.lock();
     loopEnded.store(false);
   }
 
@@ -112,10 +106,7 @@ class GuiQueue final : public QObject {
   // unguarded with the posting thread).
   void customEvent(QEvent*) override {
     runQueued();
-    {
-      const std::lock_guard lock(mutex_);
-      if (!frameRequested_) return;
-    }
+    if (!shared_.lock()->frameRequested) return;
     if (frameTimerPending_) return;
     const auto wait = lastFrame_ + frame - std::chrono::steady_clock::now();
     if (wait <= std::chrono::steady_clock::duration::zero()) {
@@ -136,53 +127,54 @@ class GuiQueue final : public QObject {
   void runFrame() {
     std::deque<std::function<void()>> values;
     {
-      const std::lock_guard lock(mutex_);
-      frameRequested_ = false;
-      takePendingLocked(queue_.empty() ? values : queue_);
+      auto queued = shared_.lock();
+      queued->frameRequested = false;
+      takePending(*queued, queued->work.empty() ? values : queued->work);
     }
     lastFrame_ = std::chrono::steady_clock::now();
     for (auto& show : values) show();
   }
 
+  // What the posting threads and the GUI thread share.
+  struct Shared {
+    std::deque<std::function<void()>> work;
+    std::vector<std::shared_ptr<FrameSlot::State>> pendingSlots;  // in the order listed
+    bool frameRequested = false;
+    bool woken = false;
+    bool watching = false;
+  };
+
   // Moves every slot's pending value to the end of `into`, in the order the slots were listed.
-  void takePendingLocked(std::deque<std::function<void()>>& into) {
-    for (const auto& slot : slots_) {
+  static void takePending(Shared& queued, std::deque<std::function<void()>>& into) {
+    for (const auto& slot : queued.pendingSlots) {
       into.push_back(std::move(slot->pending));
       slot->listed = false;
     }
-    slots_.clear();
+    queued.pendingSlots.clear();
   }
 
-  void watchLoopEndLocked() {
-    if (watching_) return;
+  void watchLoopEnd(Shared& queued) {
+    if (queued.watching) return;
     // Once the event loop has ended, nothing queued would ever run: drop it, so that no caller
     // waits for it.
     QObject::connect(
         QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { endOfLoop(); },
         Qt::DirectConnection);
-    watching_ = true;
+    queued.watching = true;
   }
 
   void endOfLoop() {
     std::deque<std::function<void()>> dropped;
-    {
-      const std::lock_guard lock(mutex_);
+    shared_.change([&](Shared& queued) {
       loopEnded.store(true);
-      dropped.swap(queue_);
-      takePendingLocked(dropped);
+      dropped.swap(queued.work);
+      takePending(queued, dropped);
       // The frame event or timer may never come now; the next loop's first value asks again.
-      frameRequested_ = false;
-    }
-    changed_.notify_all();
+      queued.frameRequested = false;
+    });
   }  // the dropped work is destroyed here, outside the lock
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> queue_;
-  std::vector<std::shared_ptr<FrameSlot::State>> slots_;
-  bool frameRequested_ = false;
-  bool woken_ = false;
-  bool watching_ = false;
+  HandOver<Shared> shared_;
   // GUI thread only:
   std::chrono::steady_clock::time_point lastFrame_;
   bool frameTimerPending_ = false;

@@ -7,35 +7,30 @@ namespace zentaria::gui {
 WindowDispatch::WindowDispatch() : worker_([this] { run(); }) {}
 
 WindowDispatch::~WindowDispatch() {
-  std::deque<std::function<void()>> dropped;
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;  // from now on nothing is queued, and nothing queued runs
-    dropped.swap(queue_);
-  }
-  wake_.notify_all();
+  Handlers dropped;
+  // From now on nothing is queued, and nothing queued runs; the dropped handlers are destroyed
+  // outside the lock.
+  handlers_.stop([&](Handlers& queued) { dropped.swap(queued); });
   if (onGuiThread()) runPostedWorkUntil([this] { return finished_.load(); });
   worker_.join();
 }
 
 void WindowDispatch::dispatch(std::function<void()> handler) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    queue_.push_back(std::move(handler));
-  }
-  wake_.notify_one();
+  auto queued = handlers_.lock();
+  if (queued.stopped()) return;
+  queued->push_back(std::move(handler));
+  queued.wake();
 }
 
 void WindowDispatch::run() {
   for (;;) {
     std::function<void()> handler;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) break;
-      handler = std::move(queue_.front());
-      queue_.pop_front();
+      auto queued = handlers_.lock();
+      queued.wait([](const Handlers& waiting) { return !waiting.empty(); });
+      if (queued.stopped()) break;
+      handler = std::move(queued->front());
+      queued->pop_front();
     }
     handler();
   }

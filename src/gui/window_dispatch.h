@@ -1,11 +1,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "core/hand_over.h"
 
 namespace zentaria::gui {
 
@@ -29,10 +29,8 @@ class WindowDispatch {
  private:
   void run();
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;              // nothing more is queued or run
+  using Handlers = std::deque<std::function<void()>>;
+  HandOver<Handlers> handlers_;        // stopped: nothing more is queued or run
   std::atomic<bool> finished_{false};  // the worker has left run()
   std::thread worker_;                 // last: it starts after what it uses
 };

@@ -1,12 +1,11 @@
 #include "probe/tcp_connect.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "core/hand_over.h"
 #include "core/inheritance.h"
 #include "core/system_message.h"
 
@@ -49,14 +48,13 @@ asio::error_code connectUntil(asio::io_context& io, tcp::socket& socket, const t
   const asio::ip::address literal = asio::ip::make_address(target.host, error);
   if (!error) return std::vector<tcp::endpoint>{tcp::endpoint(literal, target.port)};
 
-  struct Lookup {
-    std::mutex mutex;
-    std::condition_variable finished;
+  struct Found {
     bool done = false;
     asio::error_code error;
     std::vector<tcp::endpoint> endpoints;
   };
-  const auto lookup = std::make_shared<Lookup>();
+  // Shared with the lookup's thread, which may outlive the wait.
+  const auto lookup = std::make_shared<HandOver<Found>>();
   try {
     std::thread([lookup, target] {
       asio::io_context io;
@@ -66,23 +64,23 @@ asio::error_code connectUntil(asio::io_context& io, tcp::socket& socket, const t
           resolver.resolve(target.host, std::to_string(target.port), tcp::resolver::numeric_service, resolveError);
       std::vector<tcp::endpoint> endpoints;
       for (const auto& entry : results) endpoints.push_back(entry.endpoint());
-      const std::lock_guard lock(lookup->mutex);
-      lookup->error = resolveError;
-      lookup->endpoints = std::move(endpoints);
-      lookup->done = true;
-      lookup->finished.notify_one();
+      lookup->change([&](Found& found) {
+        found.error = resolveError;
+        found.endpoints = std::move(endpoints);
+        found.done = true;
+      });
     }).detach();
   } catch (const std::system_error& e) {
     return fail("lookup " + target.host + ": " + errorText(e.code()));
   }
 
-  std::unique_lock lock(lookup->mutex);
-  if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; })) {
+  auto found = lookup->lock();
+  if (!found.waitUntil(deadline, [](const Found& f) { return f.done; })) {
     return fail("lookup " + target.host + ": " + errorText(asio::error::timed_out));
   }
-  if (lookup->error) return fail("lookup " + target.host + ": " + errorText(lookup->error));
-  if (lookup->endpoints.empty()) return fail("lookup " + target.host + ": no addresses");
-  return std::move(lookup->endpoints);
+  if (found->error) return fail("lookup " + target.host + ": " + errorText(found->error));
+  if (found->endpoints.empty()) return fail("lookup " + target.host + ": no addresses");
+  return std::move(found->endpoints);
 }
 
 asio::error_code connectBefore(asio::io_context& io, tcp::socket& socket, const std::vector<tcp::endpoint>& endpoints,

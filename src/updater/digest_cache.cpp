@@ -11,51 +11,43 @@ FileDigest DigestCache::digest(const std::string& path) {
   if (size && *size < minimumSize) return digestOpenFile(*file, *identity);
 
   const FileIdentity& key = *identity;
-  std::unique_lock lock(mutex_);
+  auto entries = entries_.lock();
   for (;;) {
-    const auto found = entries_.find(key);
-    if (found == entries_.end()) break;
+    const auto found = entries->byFile.find(key);
+    if (found == entries->byFile.end()) break;
     if (found->second.ready) return {found->second.digest, *identity};
     const std::uint64_t waitedFor = found->second.ticket;
-    read_.wait(lock, [&] {
-      const auto now = entries_.find(key);
-      return now == entries_.end() || now->second.ready || now->second.ticket != waitedFor;
+    entries.wait([&](const Entries& now) {
+      const auto still = now.byFile.find(key);
+      return still == now.byFile.end() || still->second.ready || still->second.ticket != waitedFor;
     });
   }
-  const std::uint64_t ticket = ++tickets_;
-  entries_[key] = Entry{ticket, false, {}};
-  lock.unlock();
+  const std::uint64_t ticket = ++entries->tickets;
+  entries->byFile[key] = Entry{ticket, false, {}};
+  entries.unlock();
 
   FileDigest read = digestOpenFile(*file, *identity);
 
-  lock.lock();
-  if (const auto mine = entries_.find(key); mine != entries_.end() && mine->second.ticket == ticket) {
+  entries.lock();
+  if (const auto mine = entries->byFile.find(key); mine != entries->byFile.end() && mine->second.ticket == ticket) {
     if (read.file) {
       mine->second.ready = true;
       mine->second.digest = read.digest;
     } else {
-      entries_.erase(mine);  // unreadable now: whoever waits reads it for itself
+      entries->byFile.erase(mine);  // unreadable now: whoever waits reads it for itself
     }
   }
-  lock.unlock();
-  read_.notify_all();
+  entries.wake();
   return read;
 }
 
 void DigestCache::forget(const FileIdentity& file) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (entries_.erase(file) == 0) return;
-  }
-  read_.notify_all();
+  auto entries = entries_.lock();
+  if (entries->byFile.erase(file) != 0) entries.wake();
 }
 
 void DigestCache::forgetAll() {
-  {
-    const std::lock_guard lock(mutex_);
-    entries_.clear();
-  }
-  read_.notify_all();
+  entries_.change([](Entries& entries) { entries.byFile.clear(); });
 }
 
 }  // namespace zentaria

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "core/hand_over.h"
 #include "core/open_file.h"
 #include "updater/file_digest.h"
 
@@ -41,10 +40,11 @@ class DigestCache {
     std::string digest;
   };
 
-  std::mutex mutex_;
-  std::condition_variable read_;  // an entry became ready, or went
-  std::unordered_map<FileIdentity, Entry, FileIdentityHash> entries_;
-  std::uint64_t tickets_ = 0;
+  struct Entries {
+    std::unordered_map<FileIdentity, Entry, FileIdentityHash> byFile;
+    std::uint64_t tickets = 0;
+  };
+  HandOver<Entries> entries_;  // woken when an entry becomes ready, or goes
 };
 
 }  // namespace zentaria

@@ -12,11 +12,7 @@ DigestsAhead::DigestsAhead(std::size_t workers, std::size_t window)
     : window_(std::max<std::size_t>(window, 1)), workers_(workers, [this] { work(); }) {}
 
 DigestsAhead::~DigestsAhead() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  workWanted_.notify_all();
+  queue_.stop();
   workers_.join();
 }
 
@@ -40,23 +36,23 @@ void DigestsAhead::end() { flush(); }
 
 void DigestsAhead::flush() {
   if (incoming_.empty()) return;
-  const std::lock_guard lock(mutex_);
-  slots_.insert(slots_.end(), incoming_.begin(), incoming_.end());
+  auto queue = queue_.lock();
+  queue->slots.insert(queue->slots.end(), incoming_.begin(), incoming_.end());
   incoming_.clear();
-  if (idle_ > 0) workWanted_.notify_one();
+  if (queue->idle > 0) queue.wake();
 }
 
 void DigestsAhead::restart() {
   incoming_.clear();
   told_ = 0;
-  std::unique_lock lock(mutex_);
-  ++generation_;
-  slots_.clear();
-  base_ = 0;
-  next_ = 0;
-  ++waiting_;
-  judged_.wait(lock, [this] { return busy_ == 0; });
-  --waiting_;
+  auto queue = queue_.lock();
+  ++queue->generation;
+  queue->slots.clear();
+  queue->base = 0;
+  queue->next = 0;
+  ++queue->waiting;
+  queue.wait([](const Queue& q) { return q.busy == 0; });
+  --queue->waiting;
 }
 
 // A worker claims a batch of the entries told, hashes their files and hands the verdicts over
@@ -64,28 +60,27 @@ void DigestsAhead::restart() {
 void DigestsAhead::work() {
   std::vector<Slot> claimed;
   claimed.reserve(batch);
-  std::unique_lock lock(mutex_);
+  auto queue = queue_.lock();
   for (;;) {
-    const auto available = [this] { return next_ < base_ + slots_.size(); };
-    if (!available()) {
-      ++idle_;
-      workWanted_.wait(lock, [&] { return stopping_ || available(); });
-      --idle_;
+    if (!queue->available()) {
+      ++queue->idle;
+      queue.wait([](const Queue& q) { return q.available(); });
+      --queue->idle;
     }
-    if (stopping_) return;
-    const std::size_t first = next_;
-    const std::size_t last = std::min(base_ + slots_.size(), first + batch);
-    next_ = last;
-    const unsigned generation = generation_;
+    if (queue.stopped()) return;
+    const std::size_t first = queue->next;
+    const std::size_t last = std::min(queue->base + queue->slots.size(), first + batch);
+    queue->next = last;
+    const unsigned generation = queue->generation;
     claimed.clear();
     for (std::size_t k = first; k < last; ++k) {
-      slot(k).state = State::Hashing;
-      claimed.push_back(slot(k));
+      queue->slot(k).state = State::Hashing;
+      claimed.push_back(queue->slot(k));
     }
-    const std::uint32_t stamp = changes_;
-    ++busy_;
-    if (available() && idle_ > 0) workWanted_.notify_one();  // more than one batch is waiting
-    lock.unlock();
+    const std::uint32_t stamp = queue->changes;
+    ++queue->busy;
+    if (queue->available() && queue->idle > 0) queue.wake();  // more than one batch is waiting
+    queue.unlock();
     for (Slot& entry : claimed) {
       entry.verdict.stamp = stamp;
       const auto path = checkGamePath(std::string_view(entry.path, entry.pathSize));
@@ -95,32 +90,32 @@ void DigestsAhead::work() {
       entry.verdict.readable = digest.file.has_value();
       if (digest.file) entry.verdict.file = fileKey(*digest.file);
     }
-    lock.lock();
-    --busy_;
-    if (generation == generation_) {
+    queue.lock();
+    --queue->busy;
+    if (generation == queue->generation) {
       for (std::size_t k = first; k < last; ++k) {
-        Slot& judged = slot(k);
+        Slot& judged = queue->slot(k);
         judged.verdict = claimed[k - first].verdict;
         judged.state = State::Judged;
       }
     }
-    if (waiting_ > 0) judged_.notify_all();
+    if (queue->waiting > 0) queue.wake();
   }
 }
 
-void DigestsAhead::dropBelow(std::size_t index) {
-  while (!slots_.empty() && base_ < index) {
-    slots_.pop_front();
-    ++base_;
+void DigestsAhead::Queue::dropBelow(std::size_t index) {
+  while (!slots.empty() && base < index) {
+    slots.pop_front();
+    ++base;
   }
-  if (slots_.empty()) base_ = std::max(base_, index);  // entries never held are passed too
-  next_ = std::max(next_, base_);
+  if (slots.empty()) base = std::max(base, index);  // entries never held are passed too
+  next = std::max(next, base);
 }
 
 void DigestsAhead::follow(const PackedFileList& list) {
   list_ = &list;
-  const std::lock_guard lock(mutex_);
-  held_ = base_ + slots_.size();
+  auto queue = queue_.lock();
+  held_ = queue->base + queue->slots.size();
 }
 
 void DigestsAhead::refill(std::size_t index) {
@@ -132,35 +127,35 @@ void DigestsAhead::refill(std::size_t index) {
   fresh.reserve(wanted - held);
   for (std::size_t k = held; k < wanted; ++k) fresh.push_back(slotFor((*list_)[k]));
   held_ = wanted;
-  const std::lock_guard lock(mutex_);
-  if (slots_.empty()) base_ = held;
-  next_ = std::max(next_, base_);
-  slots_.insert(slots_.end(), fresh.begin(), fresh.end());
-  if (idle_ > 0) workWanted_.notify_all();
+  auto queue = queue_.lock();
+  if (queue->slots.empty()) queue->base = held;
+  queue->next = std::max(queue->next, queue->base);
+  queue->slots.insert(queue->slots.end(), fresh.begin(), fresh.end());
+  if (queue->idle > 0) queue.wake();
 }
 
 bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::string_view sha256) {
   refill(index);
   if (taken_.empty() || takenFrom_ != index) {
     taken_.clear();
-    std::unique_lock lock(mutex_);
-    if (index >= next_ || index < base_) {
+    auto queue = queue_.lock();
+    if (index >= queue->next || index < queue->base) {
       // No worker has come this far: hashed here, and the workers go on after it.
-      next_ = std::max(next_, index + 1);
-      dropBelow(index + 1);
-      lock.unlock();
+      queue->next = std::max(queue->next, index + 1);
+      queue->dropBelow(index + 1);
+      queue.unlock();
       return cache_.digest(path).digest == sha256;
     }
-    dropBelow(index);
-    if (slot(index).state != State::Judged) {
-      ++waiting_;
-      judged_.wait(lock, [&] { return slot(index).state == State::Judged; });
-      --waiting_;
+    queue->dropBelow(index);
+    if (queue->slot(index).state != State::Judged) {
+      ++queue->waiting;
+      queue.wait([index](Queue& q) { return q.slot(index).state == State::Judged; });
+      --queue->waiting;
     }
     // This entry's verdict and every one after it that is ready.
     std::size_t k = index;
-    for (; k < next_ && slot(k).state == State::Judged; ++k) taken_.push_back(slot(k).verdict);
-    dropBelow(k);
+    for (; k < queue->next && queue->slot(k).state == State::Judged; ++k) taken_.push_back(queue->slot(k).verdict);
+    queue->dropBelow(k);
     takenFrom_ = index;
   }
   const Verdict verdict = taken_.front();
@@ -175,16 +170,11 @@ bool DigestsAhead::stillGood(const Verdict& verdict) const {
 }
 
 void DigestsAhead::writing() {
-  const std::lock_guard lock(mutex_);
-  ++changes_;
+  ++queue_.lock()->changes;
 }
 
 void DigestsAhead::written(const std::optional<FileIdentity>& file) {
-  std::uint32_t now = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    now = ++changes_;
-  }
+  const std::uint32_t now = ++queue_.lock()->changes;
   writes_.written(file ? std::optional(fileKey(*file)) : std::nullopt, now);
   if (file) {
     cache_.forget(*file);

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/hand_over.h"
 #include "core/open_file.h"
 #include "core/worker_threads.h"
 #include "updater/digest_cache.h"
@@ -95,27 +94,31 @@ class DigestsAhead final : public DecodedEntries {
   static Slot slotFor(const FileEntryView& entry);
   static std::uint64_t fileKey(const FileIdentity& file) { return FileIdentityHash{}(file); }
 
+  // The entries held for the workers and their verdicts, shared by every thread. Stopped when
+  // the object goes: the workers end.
+  struct Queue {
+    std::deque<Slot> slots;  // entry k in slots[k - base]
+    std::size_t base = 0;
+    std::size_t next = 0;       // the next entry a worker takes
+    std::uint32_t changes = 0;  // the moment: writes begun and ended so far
+    unsigned generation = 0;    // restart()s so far
+    std::size_t busy = 0;       // workers hashing a batch
+    std::size_t idle = 0;       // workers waiting for entries
+    std::size_t waiting = 0;    // other threads waiting for verdicts
+
+    Slot& slot(std::size_t index) { return slots[index - base]; }
+    bool available() const { return next < base + slots.size(); }
+    // Drops the slots of entries below `index`, which the sync has passed.
+    void dropBelow(std::size_t index);
+  };
+
   void work();
   void flush();
   // Holds the entries of the followed list up to a window past `index`, a quarter window at once.
   void refill(std::size_t index);
-  Slot& slot(std::size_t index) { return slots_[index - base_]; }
-  // Drops the slots of entries below `index`, which the sync has passed. Locked.
-  void dropBelow(std::size_t index);
   bool stillGood(const Verdict& verdict) const;
 
-  std::mutex mutex_;
-  std::condition_variable workWanted_;  // for idle workers
-  std::condition_variable judged_;      // for the sync and restart()
-  bool stopping_ = false;
-  std::deque<Slot> slots_;  // entry k in slots_[k - base_]
-  std::size_t base_ = 0;
-  std::size_t next_ = 0;  // the next entry a worker takes
-  std::uint32_t changes_ = 0;
-  unsigned generation_ = 0;  // restart()s so far
-  std::size_t busy_ = 0;     // workers hashing a batch
-  std::size_t idle_ = 0;
-  std::size_t waiting_ = 0;  // threads waiting on judged_
+  HandOver<Queue> queue_;
 
   const std::size_t window_;
 
@@ -130,7 +133,7 @@ class DigestsAhead final : public DecodedEntries {
 
   std::deque<Verdict> taken_;
   std::size_t takenFrom_ = 0;
-  WriteLog writes_;  // moments are changes_
+  WriteLog writes_;  // moments are Queue::changes
 
   DigestCache cache_;  // read by the workers and the sync alike
   WorkerThreads workers_;  // last: they start once everything they use is made

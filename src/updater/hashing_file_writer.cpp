@@ -36,11 +36,7 @@ void HashingFileWriter::drain() {
     if (!current_.empty()) writeAndHash(current_);
   } else {
     if (!current_.empty()) handOver();
-    {
-      const std::lock_guard lock(mutex_);
-      ending_ = true;
-    }
-    queued_.notify_one();
+    blocks_.stop();
     worker_.join();
   }
   current_.clear();
@@ -70,28 +66,26 @@ void HashingFileWriter::handOver() {
     current_.clear();
     return;
   }
-  std::unique_lock lock(mutex_);
-  if (queue_.size() >= blocksInFlight) {
-    writerWaiting_ = true;
-    freed_.wait(lock, [this] { return queue_.size() <= blocksInFlight / 2; });
-    writerWaiting_ = false;
+  auto blocks = blocks_.lock();
+  if (blocks->queue.size() >= blocksInFlight) {
+    blocks->writerWaiting = true;
+    blocks.wait([](const Blocks& b) { return b.queue.size() <= blocksInFlight / 2; });
+    blocks->writerWaiting = false;
   }
-  const bool wasEmpty = queue_.empty();
-  queue_.push_back(std::move(current_));
+  if (blocks->queue.empty()) blocks.wake();  // the worker may be waiting for it
+  blocks->queue.push_back(std::move(current_));
   current_.clear();
-  if (!spare_.empty()) {
-    current_ = std::move(spare_.back());
-    spare_.pop_back();
+  if (!blocks->spare.empty()) {
+    current_ = std::move(blocks->spare.back());
+    blocks->spare.pop_back();
   }
-  lock.unlock();
-  if (wasEmpty) queued_.notify_one();  // the worker may be waiting for it
 }
 
 void HashingFileWriter::writeAndHash(const std::vector<char>& block) {
   const std::string_view bytes(block.data(), block.size());
   if (Status written = file_.write(bytes); !written) {
-    const std::lock_guard lock(mutex_);
-    if (!error_) error_ = std::move(written.error());
+    auto blocks = blocks_.lock();
+    if (!blocks->error) blocks->error = std::move(written.error());
     failed_.store(true, std::memory_order_release);
     return;
   }
@@ -102,16 +96,15 @@ void HashingFileWriter::work() {
   std::vector<char> block;
   for (;;) {
     {
-      std::unique_lock lock(mutex_);
+      auto blocks = blocks_.lock();
       if (block.capacity() > 0) {
         block.clear();
-        spare_.push_back(std::move(block));
+        blocks->spare.push_back(std::move(block));
       }
-      queued_.wait(lock, [this] { return ending_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // ended, all written
-      block = std::move(queue_.front());
-      queue_.pop_front();
-      if (writerWaiting_ && queue_.size() <= blocksInFlight / 2) freed_.notify_one();
+      if (!blocks.wait([](const Blocks& b) { return !b.queue.empty(); })) return;  // ended, all written
+      block = std::move(blocks->queue.front());
+      blocks->queue.pop_front();
+      if (blocks->writerWaiting && blocks->queue.size() <= blocksInFlight / 2) blocks.wake();
     }
     // After a failed write the rest is only drained: the file is left as far as it was written.
     if (!firstError()) writeAndHash(block);
@@ -121,8 +114,7 @@ void HashingFileWriter::work() {
 std::optional<Error> HashingFileWriter::firstError() {
   // Asked for every piece received: the lock the worker takes is taken only once there is one.
   if (!failed_.load(std::memory_order_acquire)) return std::nullopt;
-  const std::lock_guard lock(mutex_);
-  return error_;
+  return blocks_.lock()->error;
 }
 
 }  // namespace zentaria

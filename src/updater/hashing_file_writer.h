@@ -1,12 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/hand_over.h"
 #include "core/open_file.h"
 #include "core/worker_threads.h"
 #include "updater/sha256.h"
@@ -71,15 +70,16 @@ class HashingFileWriter {
   std::uint64_t size_ = 0;
   std::vector<char> current_;
 
-  std::mutex mutex_;
-  std::condition_variable queued_;  // for the worker
-  std::condition_variable freed_;   // for the writer, waiting for room
-  std::deque<std::vector<char>> queue_;
-  std::vector<std::vector<char>> spare_;
-  std::optional<Error> error_;
-  std::atomic<bool> failed_{false};  // error_ is set
-  bool ending_ = false;              // nothing more is queued: the worker ends once the queue is written
-  bool writerWaiting_ = false;
+  // What the writer and the worker share. Stopped once nothing more is queued: the worker ends
+  // once the queue is written.
+  struct Blocks {
+    std::deque<std::vector<char>> queue;
+    std::vector<std::vector<char>> spare;
+    std::optional<Error> error;
+    bool writerWaiting = false;
+  };
+  HandOver<Blocks> blocks_;
+  std::atomic<bool> failed_{false};  // blocks_'s error is set
   bool drained_ = false;
   std::thread worker_;
 };

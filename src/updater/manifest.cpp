@@ -1,14 +1,13 @@
 #include "updater/manifest.h"
 
-#include <condition_variable>
 #include <iterator>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "core/ascii.h"
+#include "core/hand_over.h"
 #include "updater/sync_messages.h"
 
 namespace zentaria {
@@ -229,15 +228,17 @@ std::unexpected<Error> tooLarge(std::size_t maxBytes) {
 struct FileListDecoder::Channel {
   Channel(std::size_t entryLimit, DecodedEntries* told) : maxEntries(entryLimit), entries(told) {}
 
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::string_view offered;  // the piece on offer, while `pending`
-  bool pending = false;
-  bool ended = false;    // no piece will follow
-  bool decoded = false;  // the decoder has ended; `result` holds its outcome
+  // What the two threads share; stopped once no piece will follow (the body's end, or the
+  // decoder's owner gone).
+  struct Shared {
+    std::string_view offered;  // the piece on offer, while `pending`
+    bool pending = false;
+    bool decoded = false;  // the decoder has ended; `result` holds its outcome
+    Result<PackedFileList> result;
+  };
+  HandOver<Shared> shared;
   std::size_t maxEntries;
   DecodedEntries* entries;  // told of the entries, while the list they are in is not handed over
-  Result<PackedFileList> result;
   std::thread thread;
 
   // The decoder's side, used only by the thread that decodes.
@@ -249,19 +250,18 @@ struct FileListDecoder::Channel {
   // Called when [next, last) is used up: gives that piece back and waits for the next one;
   // false at the end of the body.
   bool refill() {
-    std::unique_lock lock(mutex);
+    auto piece = shared.lock();
     if (holding) {
       holding = false;
-      pending = false;
-      changed.notify_all();
+      piece->pending = false;
+      piece.wake();
     }
-    changed.wait(lock, [this] { return pending || ended; });
-    if (!pending) {
+    if (!piece.wait([](const Shared& s) { return s.pending; })) {
       starved = true;
       return false;
     }
-    next = offered.data();
-    last = next + offered.size();
+    next = piece->offered.data();
+    last = next + piece->offered.size();
     holding = true;
     return true;
   }
@@ -321,10 +321,10 @@ void FileListDecoder::Channel::decode() {
     decodedList = fail(sync_messages::manifestUndecodable(e.what()));
     if (entries != nullptr) entries->restart();
   }
-  const std::lock_guard lock(mutex);
-  result = std::move(decodedList);
-  decoded = true;
-  changed.notify_all();
+  shared.change([&](Shared& s) {
+    s.result = std::move(decodedList);
+    s.decoded = true;
+  });
 }
 
 Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits) {
@@ -343,12 +343,14 @@ Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& lim
   std::string replaced;
   if (copied) filtered([&replaced](std::string_view part) { replaced.append(part); });
   FileListDecoder::Channel channel(limits.entries, nullptr);
-  channel.offered = copied ? std::string_view(replaced) : body;
-  channel.pending = true;
-  channel.ended = true;
+  channel.shared.stop([&](FileListDecoder::Channel::Shared& s) {  // the whole body, and nothing after it
+    s.offered = copied ? std::string_view(replaced) : body;
+    s.pending = true;
+  });
   channel.decode();
-  if (!channel.result) return std::unexpected(channel.result.error());
-  return channel.result->unpacked();
+  const Result<PackedFileList>& list = channel.shared.lock()->result;
+  if (!list) return std::unexpected(list.error());
+  return list->unpacked();
 }
 
 FileListDecoder::FileListDecoder(const ManifestLimits& limits, DecodedEntries* entries)
@@ -356,25 +358,22 @@ FileListDecoder::FileListDecoder(const ManifestLimits& limits, DecodedEntries* e
 
 FileListDecoder::~FileListDecoder() {
   if (channel_->thread.joinable()) {
-    {
-      const std::lock_guard lock(channel_->mutex);
-      channel_->ended = true;
-    }
-    channel_->changed.notify_all();
+    channel_->shared.stop();
     channel_->thread.join();
   }
-  if (channel_->entries != nullptr && channel_->result) channel_->entries->restart();  // a list never taken
+  if (channel_->entries != nullptr && channel_->shared.lock()->result) channel_->entries->restart();  // a list never taken
 }
 
 Status FileListDecoder::start() {
-  if (channel_->thread.joinable() || channel_->decoded) return {};
+  if (channel_->thread.joinable() || done()) return {};
   try {
     channel_->thread = std::thread([channel = channel_.get()] { channel->decode(); });
   } catch (const std::system_error& e) {
-    const std::lock_guard lock(channel_->mutex);
-    channel_->result = fail(sync_messages::manifestUndecodable(std::string("cannot start the decoder: ") + e.what()));
-    channel_->decoded = true;
-    return std::unexpected(channel_->result.error());
+    return channel_->shared.change([&](Channel::Shared& s) -> Status {
+      s.result = fail(sync_messages::manifestUndecodable(std::string("cannot start the decoder: ") + e.what()));
+      s.decoded = true;
+      return std::unexpected(s.result.error());
+    });
   }
   return {};
 }
@@ -393,33 +392,27 @@ Status FileListDecoder::write(std::string_view bytes) {
 }
 
 void FileListDecoder::offer(std::string_view part) {
-  Channel& channel = *channel_;
-  std::unique_lock lock(channel.mutex);
-  if (channel.decoded || part.empty()) return;
-  channel.offered = part;
-  channel.pending = true;
-  channel.changed.notify_all();
-  channel.changed.wait(lock, [&channel] { return !channel.pending || channel.decoded; });
-  channel.pending = false;  // when the value ended inside the part, its rest is not read
+  auto piece = channel_->shared.lock();
+  if (piece->decoded || part.empty()) return;
+  piece->offered = part;
+  piece->pending = true;
+  piece.wake();
+  piece.wait([](const Channel::Shared& s) { return !s.pending || s.decoded; });
+  piece->pending = false;  // when the value ended inside the part, its rest is not read
 }
 
 bool FileListDecoder::done() const {
-  const std::lock_guard lock(channel_->mutex);
-  return channel_->decoded;
+  return channel_->shared.lock()->decoded;
 }
 
 Result<PackedFileList> FileListDecoder::finish() {
   if (Status started = start(); !started) return std::unexpected(started.error());
   numbers_.end([this](std::string_view part) { offer(part); });
   Channel& channel = *channel_;
-  {
-    const std::lock_guard lock(channel.mutex);
-    channel.ended = true;
-  }
-  channel.changed.notify_all();
+  channel.shared.stop();
   if (channel.thread.joinable()) channel.thread.join();
   if (cut_) return tooLarge(maxBytes_);
-  Result<PackedFileList> list = std::move(channel.result);
+  Result<PackedFileList> list = std::move(channel.shared.lock()->result);
   if (list) channel.entries = nullptr;  // the entries told now live as long as `list`
   return list;
 }

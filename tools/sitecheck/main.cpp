@@ -14,13 +14,12 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "core/display_text.h"
+#include "core/hand_over.h"
 #include "core/standard_output.h"
 #include "manifest_signer.h"
 #include "net/http_client.h"
@@ -45,11 +44,7 @@ class ProgressLine {
       : progress_(progress), terminal_(zentaria::standardErrorIsTerminal()), thread_([this] { run(); }) {}
 
   ~ProgressLine() {
-    {
-      const std::lock_guard lock(mutex_);
-      ended_ = true;
-    }
-    tick_.notify_all();
+    ended_.stop();
     thread_.join();
     print();
     if (terminal_) std::fputc('\n', stderr);
@@ -60,8 +55,12 @@ class ProgressLine {
 
  private:
   void run() {
-    std::unique_lock lock(mutex_);
-    while (!tick_.wait_for(lock, std::chrono::seconds(1), [this] { return ended_; })) print();
+    auto ended = ended_.lock();
+    for (;;) {
+      ended.waitUntil(Clock::now() + std::chrono::seconds(1), [](const Nothing&) { return false; });
+      if (ended.stopped()) return;
+      print();
+    }
   }
 
   void print() const {
@@ -77,9 +76,8 @@ class ProgressLine {
   const zentaria::SiteCheckProgress& progress_;
   const bool terminal_;
   const Clock::time_point start_ = Clock::now();
-  std::mutex mutex_;
-  std::condition_variable tick_;  // woken early by the end alone
-  bool ended_ = false;
+  struct Nothing {};
+  zentaria::HandOver<Nothing> ended_;  // stopped at the end, which ends the wait for a tick early
   std::thread thread_;
 };
 
