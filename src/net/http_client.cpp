@@ -100,8 +100,7 @@ struct HttpClient::State {
   // (BeforeAnswer or InBody as the sink has begun) unless `stage` says otherwise.
   void failWith(Error error, std::optional<TransferStage> stage = std::nullopt) {
     if (request.failure) return;
-    const TransferStage at =
-        stage.value_or(request.begun ? TransferStage::InBody : TransferStage::BeforeAnswer);
+    const TransferStage at = stage.value_or(request.begun ? TransferStage::InBody : TransferStage::BeforeAnswer);
     request.failure = TransferError{std::move(error), at};
   }
 

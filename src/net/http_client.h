@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/transfer_error.h"
 #include "net/http_start.h"
 #include "net/proxy_env.h"
 #include "net/response_head.h"
-#include "core/transfer_error.h"
 
 namespace zentaria {
 

@@ -1,5 +1,5 @@
-#include "core/withheld_environment.h"
 #include "core/crypto_library.h"
+#include "core/withheld_environment.h"
 #include "net/tls_library.h"
 
 namespace zentaria {

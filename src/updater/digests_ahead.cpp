@@ -169,9 +169,7 @@ bool DigestsAhead::stillGood(const Verdict& verdict) const {
   return writes_.stillGood(verdict.stamp, verdict.readable ? std::optional(verdict.file) : std::nullopt);
 }
 
-void DigestsAhead::writing() {
-  ++queue_.lock()->changes;
-}
+void DigestsAhead::writing() { ++queue_.lock()->changes; }
 
 void DigestsAhead::written(const std::optional<FileIdentity>& file) {
   const std::uint32_t now = ++queue_.lock()->changes;

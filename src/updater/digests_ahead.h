@@ -135,7 +135,7 @@ class DigestsAhead final : public DecodedEntries {
   std::size_t takenFrom_ = 0;
   WriteLog writes_;  // moments are Queue::changes
 
-  DigestCache cache_;  // read by the workers and the sync alike
+  DigestCache cache_;      // read by the workers and the sync alike
   WorkerThreads workers_;  // last: they start once everything they use is made
 };
 

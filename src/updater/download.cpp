@@ -35,7 +35,8 @@ class DownloadSink final : public ResponseSink {
   }
 
   Status write(std::string_view bytes) override {
-    if (Status written = file_->write(bytes); !written) return fail(sync_messages::writeFailed(written.error().message));
+    if (Status written = file_->write(bytes); !written)
+      return fail(sync_messages::writeFailed(written.error().message));
     return {};
   }
 
@@ -43,6 +44,10 @@ class DownloadSink final : public ResponseSink {
   // when it holds what was expected, and removed on every other path.
   [[nodiscard]] Result<DownloadedFile> finish(const Transfer& transfer, std::string_view expectedDigest) {
     if (!transfer) return fail(sync_messages::transferFailed(transfer.error()));
+    if (!replacement_ || !file_) {  // a transfer that succeeds has called begin(): never so
+      return fail(
+          sync_messages::transferFailed(TransferError{{"the transfer gave no answer"}, TransferStage::BeforeAnswer}));
+    }
     auto identity = file_->identity();
     auto digest = file_->finish();
     if (!digest) return fail(sync_messages::writeFailed(digest.error().message));

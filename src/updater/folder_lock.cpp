@@ -10,14 +10,16 @@ FolderLock::~FolderLock() = default;
 Result<std::optional<FolderLock>> FolderLock::tryTake(const std::string& folder) {
   auto handle = acquire(folder, false);
   if (!handle) return std::unexpected(handle.error());
-  if (!*handle) return std::optional<FolderLock>();  // another holder has it
-  return std::optional<FolderLock>(FolderLock(std::move(**handle)));
+  std::optional<HandlePtr>& free = *handle;
+  if (!free) return std::optional<FolderLock>();  // another holder has it
+  return std::optional<FolderLock>(FolderLock(std::move(*free)));
 }
 
 Result<FolderLock> FolderLock::take(const std::string& folder) {
   auto handle = acquire(folder, true);
   if (!handle) return std::unexpected(handle.error());
-  return FolderLock(std::move(handle->value()));  // a wait ends with the lock
+  std::optional<HandlePtr>& taken = *handle;  // a wait ends with the lock: never empty
+  return FolderLock(taken ? std::move(*taken) : HandlePtr());
 }
 
 }  // namespace zentaria

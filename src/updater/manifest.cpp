@@ -361,7 +361,8 @@ FileListDecoder::~FileListDecoder() {
     channel_->shared.stop();
     channel_->thread.join();
   }
-  if (channel_->entries != nullptr && channel_->shared.lock()->result) channel_->entries->restart();  // a list never taken
+  if (channel_->entries != nullptr && channel_->shared.lock()->result)
+    channel_->entries->restart();  // a list never taken
 }
 
 Status FileListDecoder::start() {
@@ -401,9 +402,7 @@ void FileListDecoder::offer(std::string_view part) {
   piece->pending = false;  // when the value ended inside the part, its rest is not read
 }
 
-bool FileListDecoder::done() const {
-  return channel_->shared.lock()->decoded;
-}
+bool FileListDecoder::done() const { return channel_->shared.lock()->decoded; }
 
 Result<PackedFileList> FileListDecoder::finish() {
   if (Status started = start(); !started) return std::unexpected(started.error());

@@ -10,7 +10,8 @@ class SignatureSink final : public ResponseSink {
  public:
   Status begin(const ResponseHead& response) override {
     head = response;
-    if (head.status != 200) return fail(sync_messages::signatureUnavailable(sync_messages::serverFailed(head.statusText)));
+    if (head.status != 200)
+      return fail(sync_messages::signatureUnavailable(sync_messages::serverFailed(head.statusText)));
     return {};
   }
   Status write(std::string_view bytes) override {

@@ -33,13 +33,17 @@ std::string manifestFailed(const TransferError& failure) {
   return worded(failure, "filelist alınamadı: ", "filelist JSON hatası: ");
 }
 
-std::string transferFailed(const TransferError& failure) { return worded(failure, "indirme hatası: ", "yazma hatası: "); }
+std::string transferFailed(const TransferError& failure) {
+  return worded(failure, "indirme hatası: ", "yazma hatası: ");
+}
 
 std::string signatureFailed(const TransferError& failure) {
   return worded(failure, signatureUnavailablePrefix, signatureUnavailablePrefix);
 }
 
-std::string manifestStatusFailed(std::string_view statusText) { return joined("filelist alınamadı: ", serverFailed(statusText)); }
+std::string manifestStatusFailed(std::string_view statusText) {
+  return joined("filelist alınamadı: ", serverFailed(statusText));
+}
 
 std::string manifestUndecodable(std::string_view cause) { return joined("filelist JSON hatası: ", cause); }
 

@@ -78,7 +78,8 @@ class ManifestSink final : public ResponseSink {
   // A signed manifest's entries are acted on only once the manifest is known to be the signed
   // one: nothing of the folder is read before (the workers take them from the whole list).
   ManifestSink sink(limits, signature ? &*signature : nullptr, signature ? nullptr : &entries);
-  if (const Transfer fetched = client.get(*url, sink); !fetched) return fail(sync_messages::manifestFailed(fetched.error()));
+  if (const Transfer fetched = client.get(*url, sink); !fetched)
+    return fail(sync_messages::manifestFailed(fetched.error()));
   if (signature) {
     if (Status same = checkSignedManifest(*signature, sink.received, sink.digest.hexDigest()); !same) {
       return std::unexpected(same.error());
@@ -100,7 +101,7 @@ class ManifestSink final : public ResponseSink {
 [[nodiscard]] Result<FolderLock> lockGameFolder(StatusSink& statusLabel) {
   auto lock = FolderLock::tryTake(".");
   if (!lock) return fail(sync_messages::lockFailed(lock.error().message));
-  if (*lock) return std::move(**lock);
+  if (std::optional<FolderLock>& free = *lock; free) return std::move(*free);
   statusLabel.setText(std::string(sync_messages::waitingForOtherSync));
   auto waited = FolderLock::take(".");
   if (!waited) return fail(sync_messages::lockFailed(waited.error().message));

@@ -251,7 +251,8 @@ TEST(HttpClient, AFailureSaysWhereTheTransferEnded) {
     int at;  // 0: begin(), 1: write(), otherwise nothing
   };
   test::HttpServer http;
-  http.server().Get("/whole", [](const httplib::Request&, httplib::Response& r) { r.set_content("body", "text/plain"); });
+  http.server().Get("/whole",
+                    [](const httplib::Request&, httplib::Response& r) { r.set_content("body", "text/plain"); });
   // Announces 100000 bytes and sends 10000 before closing the connection.
   http.server().Get("/short", [](const httplib::Request&, httplib::Response& r) {
     r.set_content_provider(100'000, "text/plain", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {

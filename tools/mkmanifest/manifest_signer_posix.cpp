@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "manifest_signer.h"
 #include "core/crypto_library.h"
+#include "manifest_signer.h"
 
 namespace zentaria {
 

@@ -98,7 +98,8 @@ Fetched fetchEntry(HttpClient& client, const FileEntry& entry, const std::string
   };
   if (!got) {
     // The sink refuses only an answer that is not 200.
-    const ProblemKind kind = got.error().stage == TransferStage::InSink ? ProblemKind::HttpStatus : ProblemKind::Transport;
+    const ProblemKind kind =
+        got.error().stage == TransferStage::InSink ? ProblemKind::HttpStatus : ProblemKind::Transport;
     return problem(kind, syncStops(entry, sync_messages::transferFailed(got.error())));
   }
   if (sink.size() == 0) {
