@@ -7,14 +7,8 @@ Status DefaultGameGuard::startupCheck() {
   return {};
 }
 
-void DefaultGameGuard::startMonitor(StatusSink&, std::function<void()>) {
-  const std::lock_guard lock(startedMutex_);
-  monitorStarted_ = true;
-}
+void DefaultGameGuard::startMonitor(StatusSink&, std::function<void()>) { *monitorStarted_.lock() = true; }
 
-bool DefaultGameGuard::monitorStarted() const {
-  const std::lock_guard lock(startedMutex_);
-  return monitorStarted_;
-}
+bool DefaultGameGuard::monitorStarted() const { return *monitorStarted_.lock(); }
 
 }  // namespace zentaria

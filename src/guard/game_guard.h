@@ -2,10 +2,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/error.h"
+#include "core/hand_over.h"
 #include "core/sinks.h"
 
 namespace zentaria {
@@ -32,21 +32,16 @@ class GameGuard {
   virtual void startMonitor(StatusSink& statusLabel, std::function<void()> quit) = 0;
 
   // The report settings the start-up check left, or none yet. Safe from any thread.
-  std::shared_ptr<const GuardReportSettings> reportSettings() const {
-    const std::lock_guard lock(mutex_);
-    return reportSettings_;
-  }
+  std::shared_ptr<const GuardReportSettings> reportSettings() const { return *reportSettings_.lock(); }
 
  protected:
   void setReportSettings(GuardReportSettings settings) {
     auto shared = std::make_shared<const GuardReportSettings>(settings);
-    const std::lock_guard lock(mutex_);
-    reportSettings_ = std::move(shared);
+    *reportSettings_.lock() = std::move(shared);
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::shared_ptr<const GuardReportSettings> reportSettings_;
+  mutable HandOver<std::shared_ptr<const GuardReportSettings>> reportSettings_;
 };
 
 // The guard the launcher ships with until a protection module is plugged in: its check always
@@ -60,8 +55,7 @@ class DefaultGameGuard final : public GameGuard {
   bool monitorStarted() const;
 
  private:
-  mutable std::mutex startedMutex_;
-  bool monitorStarted_ = false;
+  mutable HandOver<bool> monitorStarted_{false};
 };
 
 }  // namespace zentaria

@@ -7,6 +7,7 @@
 
 #include "core/ascii.h"
 #include "core/inheritance.h"
+#include "core/sequence_checker.h"
 #include "net/curl_library.h"
 #include "net/http_url.h"
 #include "net/response_head.h"
@@ -68,6 +69,7 @@ struct HttpClient::State {
   curl_slist* resolve = nullptr;
   char errorText[CURL_ERROR_SIZE] = {};
   std::atomic<bool> cancelled{false};
+  SequenceChecker calls;  // get(): one at a time
 
   // The request in flight, made afresh for each one.
   struct Request {
@@ -270,6 +272,7 @@ void HttpClient::cancel() { state_->cancelled.store(true, std::memory_order_rela
 
 Transfer HttpClient::get(const std::string& url, ResponseSink& sink) {
   State& t = *state_;
+  const SequenceChecker::OneAtATime call(t.calls);
   // A failure found before any request of this call is made: nothing has reached the sink.
   const auto beforeAnswer = [](Error error) {
     return std::unexpected(TransferError{std::move(error), TransferStage::BeforeAnswer});

@@ -1,11 +1,11 @@
 #include "process/game_sessions.h"
 
 #include <algorithm>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "core/build_settings.h"
+#include "core/hand_over.h"
 #include "process/child_process.h"
 #include "process/process_tools.h"
 
@@ -18,25 +18,23 @@ struct GameSessions::Shared {
   void watch(ChildProcess game) {
     const long id = game.id();
     (void)game.wait();  // its exit status is of no interest
-    bool last = false;
-    {
-      const std::lock_guard lock(mutex);
-      last = remove(id) && cmds.empty();
-    }
+    const bool last = [&] {
+      auto running = cmds.lock();
+      return remove(*running, id) && running->empty();
+    }();
     if (last && onLastEnded) onLastEnded();
   }
 
-  // Takes `id` out of the list; whether it was there. Under the lock.
-  bool remove(long id) {
-    const auto it = std::find(cmds.begin(), cmds.end(), id);
-    if (it == cmds.end()) return false;
-    cmds.erase(it);
+  // Takes `id` out of `running`; whether it was there.
+  static bool remove(std::vector<long>& running, long id) {
+    const auto it = std::find(running.begin(), running.end(), id);
+    if (it == running.end()) return false;
+    running.erase(it);
     return true;
   }
 
   const Callback onLastEnded;
-  mutable std::mutex mutex;
-  std::vector<long> cmds;
+  HandOver<std::vector<long>> cmds;
 };
 
 GameSessions::GameSessions(Callback onLastEnded)
@@ -56,8 +54,7 @@ Status GameSessions::start() {
   const long id = game->id();
   {
     // Recorded before its watcher runs, so a game that ends at once is removed after it was added.
-    const std::lock_guard lock(shared_->mutex);
-    shared_->cmds.push_back(id);
+    shared_->cmds.lock()->push_back(id);
   }
   try {
     std::function<void()> watcher = [shared = shared_, game = std::make_shared<ChildProcess>(std::move(*game))] {
@@ -67,17 +64,13 @@ Status GameSessions::start() {
   } catch (const std::system_error& e) {
     // Without a watcher the game cannot be tracked; it keeps running, unlisted. Its own entry is
     // taken out, whatever was recorded after it meanwhile.
-    const std::lock_guard lock(shared_->mutex);
-    shared_->remove(id);
+    Shared::remove(*shared_->cmds.lock(), id);
     return fail(std::string("exit watcher: ") + e.what());
   }
   return {};
 }
 
-std::vector<long> GameSessions::running() const {
-  const std::lock_guard lock(shared_->mutex);
-  return shared_->cmds;
-}
+std::vector<long> GameSessions::running() const { return *shared_->cmds.lock(); }
 
 Result<PlayResult> play(GameSessions& sessions) {
   const auto count = countGameProcesses("Zentar.exe");

@@ -1,6 +1,7 @@
 #include "updater/digests_ahead.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "updater/file_digest.h"
 #include "updater/game_path.h"
@@ -113,6 +114,7 @@ void DigestsAhead::Queue::dropBelow(std::size_t index) {
 }
 
 void DigestsAhead::follow(const PackedFileList& list) {
+  assert(syncThread_.onOwnThread());
   list_ = &list;
   auto queue = queue_.lock();
   held_ = queue->base + queue->slots.size();
@@ -135,6 +137,7 @@ void DigestsAhead::refill(std::size_t index) {
 }
 
 bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::string_view sha256) {
+  assert(syncThread_.onOwnThread());
   refill(index);
   if (taken_.empty() || takenFrom_ != index) {
     taken_.clear();
@@ -169,9 +172,13 @@ bool DigestsAhead::stillGood(const Verdict& verdict) const {
   return writes_.stillGood(verdict.stamp, verdict.readable ? std::optional(verdict.file) : std::nullopt);
 }
 
-void DigestsAhead::writing() { ++queue_.lock()->changes; }
+void DigestsAhead::writing() {
+  assert(syncThread_.onOwnThread());
+  ++queue_.lock()->changes;
+}
 
 void DigestsAhead::written(const std::optional<FileIdentity>& file) {
+  assert(syncThread_.onOwnThread());
   const std::uint32_t now = ++queue_.lock()->changes;
   writes_.written(file ? std::optional(fileKey(*file)) : std::nullopt, now);
   if (file) {

@@ -10,6 +10,7 @@
 
 #include "core/hand_over.h"
 #include "core/open_file.h"
+#include "core/sequence_checker.h"
 #include "core/worker_threads.h"
 #include "updater/digest_cache.h"
 #include "updater/manifest.h"
@@ -125,6 +126,8 @@ class DigestsAhead final : public DecodedEntries {
   // The decoder's own: entries told but not yet handed to the workers, and how many were told.
   std::vector<Slot> incoming_;
   std::size_t told_ = 0;
+
+  SequenceChecker syncThread_;  // follow(), holdsDigest(), writing(), written()
 
   // The sync's own: the list followed, verdicts taken for entries takenFrom_ on, and which files
   // it wrote when.

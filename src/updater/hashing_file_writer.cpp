@@ -17,6 +17,7 @@ Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(const std::
 HashingFileWriter::~HashingFileWriter() { drain(); }
 
 Status HashingFileWriter::write(std::string_view bytes) {
+  const SequenceChecker::OneAtATime call(calls_);
   if (auto error = firstError()) return std::unexpected(std::move(*error));
   size_ += bytes.size();
   while (!bytes.empty()) {
@@ -43,6 +44,7 @@ void HashingFileWriter::drain() {
 }
 
 Result<std::string> HashingFileWriter::finish() {
+  const SequenceChecker::OneAtATime call(calls_);
   drain();
   if (auto error = firstError()) return std::unexpected(std::move(*error));
   if (Status closed = file_.close(); !closed) return std::unexpected(closed.error());

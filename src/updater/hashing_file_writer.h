@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "core/hand_over.h"
 #include "core/open_file.h"
+#include "core/sequence_checker.h"
 #include "core/worker_threads.h"
 #include "updater/sha256.h"
 
@@ -64,6 +65,7 @@ class HashingFileWriter {
   std::optional<Error> firstError();
 
   OpenFile file_;
+  SequenceChecker calls_;  // write() and finish(): one at a time
   ThreadStarter starter_;
   bool workerFailed_ = false;  // no worker could be started: blocks are written where they arrive
   Sha256 digest_;

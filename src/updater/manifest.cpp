@@ -380,6 +380,7 @@ Status FileListDecoder::start() {
 }
 
 Status FileListDecoder::write(std::string_view bytes) {
+  const SequenceChecker::OneAtATime call(calls_);
   if (bytes.empty()) return {};
   if (Status started = start(); !started) return started;
   const std::size_t room = maxBytes_ - received_;
@@ -405,6 +406,7 @@ void FileListDecoder::offer(std::string_view part) {
 bool FileListDecoder::done() const { return channel_->shared.lock()->decoded; }
 
 Result<PackedFileList> FileListDecoder::finish() {
+  const SequenceChecker::OneAtATime call(calls_);
   if (Status started = start(); !started) return std::unexpected(started.error());
   numbers_.end([this](std::string_view part) { offer(part); });
   Channel& channel = *channel_;

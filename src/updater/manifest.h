@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/sequence_checker.h"
 #include "updater/file_list.h"
 #include "updater/huge_json_numbers.h"
 #include "updater/packed_file_list.h"
@@ -87,6 +88,7 @@ class FileListDecoder {
   void offer(std::string_view part);
 
   std::unique_ptr<Channel> channel_;
+  SequenceChecker calls_;  // one at a time
   HugeNumberFilter numbers_;
   std::size_t maxBytes_;
   std::size_t received_ = 0;
