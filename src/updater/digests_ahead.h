@@ -127,7 +127,7 @@ class DigestsAhead final : public DecodedEntries {
   std::vector<Slot> incoming_;
   std::size_t told_ = 0;
 
-  SequenceChecker syncThread_;  // follow(), holdsDigest(), writing(), written()
+  [[maybe_unused]] SequenceChecker syncThread_;  // follow(), holdsDigest(), writing(), written()
 
   // The sync's own: the list followed, verdicts taken for entries takenFrom_ on, and which files
   // it wrote when.
