@@ -5,16 +5,14 @@
 
 #include <QApplication>
 
-#include "core/environment.h"
 #include "gui/theme.h"
 #include "support/platform.h"
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
+#ifdef ZENTARIA_STANDIN_TOOLS  // the Windows build's stand-ins for the tools Wine lacks
   zentaria::test::putStandInToolsFirst(ZENTARIA_STANDIN_TOOLS);
-#else
-  zentaria::setEnvironmentVariable("QT_QPA_PLATFORM", "offscreen");
 #endif
+  zentaria::test::chooseWidgetPlatform();
   testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
   zentaria::gui::theme::install();

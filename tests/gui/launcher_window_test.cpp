@@ -20,6 +20,7 @@
 #include "gui/window_frame.h"
 #include "gui_testing.h"
 #include "support/loopback.h"
+#include "support/platform.h"
 #include "support/temp_dir.h"
 #include "support/working_dir.h"
 
@@ -257,9 +258,9 @@ TEST_F(LauncherWindowTest, KapatQuitsAtOnce) {
 }
 
 TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the opener found on PATH is xdg-open, a POSIX system's; Windows opens the site through the shell";
-#endif
+  if (!test::siteOpenerOnPath) {
+    GTEST_SKIP() << "the opener found on PATH is xdg-open, a POSIX system's; Windows opens the site through the shell";
+  }
   pointAt(test::closedPort());
   // A stand-in opener on PATH that records its arguments and lingers, as a browser would; a
   // planted one in the game folder must never run.

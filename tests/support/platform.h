@@ -48,6 +48,25 @@ void putStandInToolsFirst(const std::string& folder);
 // false where it cannot (Windows). Nothing else of the process may open a file meanwhile.
 bool forbidOpeningFiles(bool forbidden);
 
+// Whether files carry POSIX permission bits that a copy keeps: true on POSIX systems, false on
+// Windows.
+extern const bool keepsPermissionBits;
+
+// Whether the launcher opens the web site with a program it finds on PATH (xdg-open): true on
+// POSIX systems; Windows opens it through the shell.
+extern const bool siteOpenerOnPath;
+
+// Chooses the platform the widget tests' windows are made on: Qt's offscreen one on POSIX
+// systems; Windows' own on Windows (under Wine, on scripts/test-windows's X display).
+void chooseWidgetPlatform();
+
+// The immutable flag, which even the superuser cannot write past, for a process that permission
+// bits do not stop (one running as root on Linux): NotNeeded where none is needed or there is no
+// such flag (Windows), Set, or Failed where the file system refused it.
+enum class Immutable { NotNeeded, Set, Failed };
+Immutable makeImmutableIfNeeded(const std::string& path);
+void clearImmutable(const std::string& path);
+
 // How the fake game reports a standard stream connected to the null device.
 extern const char* const nullDeviceName;
 

@@ -30,6 +30,16 @@ bool endedByForce(int status) { return status == 1 || status == 0; }
 
 bool forbidOpeningFiles(bool) { return false; }
 
+const bool keepsPermissionBits = false;
+
+const bool siteOpenerOnPath = false;
+
+void chooseWidgetPlatform() {}
+
+Immutable makeImmutableIfNeeded(const std::string&) { return Immutable::NotNeeded; }
+
+void clearImmutable(const std::string&) {}
+
 void putStandInToolsFirst(const std::string& folder) {
   if (!runningUnderWine()) return;
   wchar_t system[MAX_PATH];

@@ -9,6 +9,7 @@
 #include "core/file_replacement.h"
 #include "support/file_tree.h"
 #include "support/http_server.h"
+#include "support/platform.h"
 #include "support/read_only.h"
 #include "support/temp_dir.h"
 #include "updater/file_digest.h"
@@ -89,17 +90,16 @@ TEST_F(DownloadTest, ReplacesTheFileKeepingItsPermissionBits) {
   const std::string target = dir.write("Zentar.exe", std::string(500'000, 'o'));
   std::error_code error;
   fs::create_hard_link(target, dir.file("old-copy.exe"), error);
-#ifndef _WIN32
-  fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-#endif
+  if (test::keepsPermissionBits)
+    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   ASSERT_TRUE(downloadFile(http.url("/file"), target).has_value());
   EXPECT_EQ(test::readFile(target), content);
   if (!error) {
     EXPECT_EQ(test::readFile(dir.file("old-copy.exe")), std::string(500'000, 'o'));
   }
-#ifndef _WIN32
-  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-#endif
+  if (test::keepsPermissionBits) {
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  }
   EXPECT_FALSE(holdsStagedFile(dir.path()));
 }
 
