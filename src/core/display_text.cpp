@@ -114,4 +114,15 @@ std::string shownText(std::string_view text, const ShownTextLimits& limits) {
   return words;
 }
 
+std::string shownLines(std::string_view text, const ShownTextLimits& limits) {
+  std::string shown;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    shown += shownText(text.substr(start, end - start), limits);
+    if (end < text.size()) shown.push_back('\n');
+    start = end + 1;
+  }
+  return shown;
+}
+
 }  // namespace zentaria

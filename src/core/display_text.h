@@ -30,4 +30,8 @@ struct ShownTextLimits {
 // diagnostic lines are not cut. Safe to call from any thread.
 std::string shownText(std::string_view text, const ShownTextLimits& limits = {});
 
+// shownText of each line of `text`, the line breaks ('\n') kept: for a message of several lines
+// from outside (the protection module's), each cut within the limits. Safe to call from any thread.
+std::string shownLines(std::string_view text, const ShownTextLimits& limits = {});
+
 }  // namespace zentaria

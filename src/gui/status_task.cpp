@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <thread>
 
+#include "core/display_text.h"
 #include "gui/accessibility.h"
 #include "gui/gui_thread.h"
 #include "gui/popups.h"
@@ -31,7 +32,8 @@ void show(const StartupResult& result, const QPointer<QLabel>& serverStatusText,
     case StartupOutcome::ServerUp: showStatus(serverStatusText, "Açık", theme::statusGreen); return;
     case StartupOutcome::ServerDown: showStatus(serverStatusText, "Kapalı", theme::statusRed); return;
     case StartupOutcome::CheckFailed:
-      post([window, message = QString::fromStdString(result.message)] {
+      // The protection module's words, its line breaks kept.
+      post([window, message = QString::fromStdString(shownLines(result.message))] {
         if (window) showWideErrorPopup(window, message);
         // On the GUI thread's own timer: the application quits whatever the user does meanwhile.
         QTimer::singleShot(quitDelay, QCoreApplication::instance(), [] { quit(); });

@@ -327,28 +327,15 @@ void FileListDecoder::Channel::decode() {
   });
 }
 
+// The one way a manifest is decoded: through a FileListDecoder, whole here.
+Result<PackedFileList> decodeManifest(std::string_view body, const ManifestLimits& limits) {
+  FileListDecoder decoder(limits);
+  if (Status written = decoder.write(body); !written) return std::unexpected(written.error());
+  return decoder.finish();
+}
+
 Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits) {
-  if (body.size() > limits.bytes) return tooLarge(limits.bytes);
-  // The body as the parser is to read it: itself, or (rarely) a copy with its huge numbers
-  // replaced, made only when some part of what the filter passes on is not the body's own.
-  const auto filtered = [body](const HugeNumberFilter::Emit& emit) {
-    HugeNumberFilter numbers;
-    numbers.feed(body, emit);
-    numbers.end(emit);
-  };
-  bool copied = false;
-  filtered([&](std::string_view part) {
-    copied = copied || part.data() < body.data() || part.data() >= body.data() + body.size();
-  });
-  std::string replaced;
-  if (copied) filtered([&replaced](std::string_view part) { replaced.append(part); });
-  FileListDecoder::Channel channel(limits.entries, nullptr);
-  channel.shared.stop([&](FileListDecoder::Channel::Shared& s) {  // the whole body, and nothing after it
-    s.offered = copied ? std::string_view(replaced) : body;
-    s.pending = true;
-  });
-  channel.decode();
-  const Result<PackedFileList>& list = channel.shared.lock()->result;
+  auto list = decodeManifest(body, limits);
   if (!list) return std::unexpected(list.error());
   return list->unpacked();
 }

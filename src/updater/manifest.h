@@ -35,6 +35,10 @@ struct ManifestLimits {
 // Fails with "filelist JSON hatası: " and the decoder's message (a token it quotes is cut to a
 // few bytes, so the message stays short), or "the manifest is too large: more than N bytes"
 // ("N entries") past `limits`. Safe to call from any thread.
+//
+// decodeManifest decodes a whole body at once, as the sync decodes one as it arrives (through a
+// FileListDecoder); decodeFileList gives its entries as a FileList, for the tests and fuzzing.
+[[nodiscard]] Result<PackedFileList> decodeManifest(std::string_view body, const ManifestLimits& limits = {});
 [[nodiscard]] Result<FileList> decodeFileList(std::string_view body, const ManifestLimits& limits = {});
 
 // Told of a manifest's entries while FileListDecoder decodes it, on the decoder's thread, so that

@@ -93,32 +93,15 @@ Status checkSignedManifest(const ManifestSignature& signature, std::uint64_t len
   return {};
 }
 
-namespace {
-
-// The first of `count` entries (`entry(i)` gives one) that has no digest.
-template <class Entry>
-Status everyEntryHasDigest(std::size_t count, Entry entry) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const FileEntryView e = entry(i);
+Status checkEveryEntryHasDigest(const PackedFileList& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const FileEntryView e = list[i];
     if (e.SHA256.empty()) {
       return fail(sync_messages::signatureRefused("files[" + std::to_string(i) + "] (" + std::string(e.Name) +
                                                   ") has no sha256, so nothing would check its file"));
     }
   }
   return {};
-}
-
-}  // namespace
-
-Status checkEveryEntryHasDigest(const PackedFileList& list) {
-  return everyEntryHasDigest(list.size(), [&list](std::size_t i) { return list[i]; });
-}
-
-Status checkEveryEntryHasDigest(const FileList& list) {
-  return everyEntryHasDigest(list.Files.size(), [&list](std::size_t i) {
-    const FileEntry& e = list.Files[i];
-    return FileEntryView{e.Name, e.Path, e.URL, e.SHA256};
-  });
 }
 
 }  // namespace zentaria

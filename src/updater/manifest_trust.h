@@ -54,6 +54,5 @@ std::optional<P256PublicKey> publicKeyFromBase64(std::string_view text);
 // Fails with "filelist imzası doğrulanamadı: " naming the first entry without a digest: a signed
 // manifest vouches for its files only through their digests.
 [[nodiscard]] Status checkEveryEntryHasDigest(const PackedFileList& list);
-[[nodiscard]] Status checkEveryEntryHasDigest(const FileList& list);
 
 }  // namespace zentaria

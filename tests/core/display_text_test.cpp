@@ -59,6 +59,9 @@ TEST(ShownText, CutsLongWordsAndLongTexts) {
   };
   for (const auto& c : cases) EXPECT_EQ(shownText(c.text, limits), c.shown) << c.text;
 
+  // A message of several lines keeps its breaks, each line shown by the same rules.
+  EXPECT_EQ(shownLines("abcde\n\x1b[2J\n", limits), "ab" + e + "e\n\uFFFD[2J\n");
+
   // The default limits bound a megabyte-long word to a line or two.
   const std::string shown = shownText("İndiriliyor: " + std::string(1 << 20, 'A'));
   EXPECT_EQ(shown, "İndiriliyor: " + std::string(191, 'A') + e + std::string(64, 'A'));

@@ -1,5 +1,7 @@
 #include "support/file_tree.h"
 
+#include <stdexcept>
+
 #include "core/native_path.h"
 #include "updater/file_digest.h"
 #include "updater/sha256.h"
@@ -10,6 +12,19 @@ std::string digestOf(std::string_view bytes) {
   Sha256 digest;
   digest.update(bytes);
   return digest.hexDigest();
+}
+
+PackedFileList packedFileList(const std::vector<FileEntry>& entries) {
+  PackedFileList list;
+  for (const FileEntry& e : entries) {
+    list.addEntry();
+    for (const auto& [field, value] :
+         {std::pair{&FileEntryView::Name, &e.Name}, std::pair{&FileEntryView::Path, &e.Path},
+          std::pair{&FileEntryView::URL, &e.URL}, std::pair{&FileEntryView::SHA256, &e.SHA256}}) {
+      if (!list.setField(field, *value)) throw std::runtime_error("the test's manifest is too large");
+    }
+  }
+  return list;
 }
 
 std::string manifestOfNames(const std::vector<std::string>& names, const std::string& baseURL) {

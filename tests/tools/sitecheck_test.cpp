@@ -65,7 +65,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 TEST(SiteCheckEntries, FindsWhatTheManifestTextShows) {
   const std::string good(64, 'a');
-  const FileList list{{
+  const PackedFileList list = test::packedFileList({
       {"ok.dat", "ok.dat", "http://u.test/ok.dat", good},
       {"escape", "data/../../escape.dat", "http://u.test/e", good},
       {"upper", "upper.dat", "https://u.test/upper.dat", std::string(64, 'A')},
@@ -80,7 +80,7 @@ TEST(SiteCheckEntries, FindsWhatTheManifestTextShows) {
       {"both", "C:\\x.dat", "x.dat", ""},
       {"settings", "./Launcher.ini", "http://u.test/launcher.ini", good},
       {"blank", "blank.dat", "http://u.test/a b", good},  // the launcher refuses the blank
-  }};
+  });
   const auto problems = entryProblems(list);
   EXPECT_EQ(summary(problems), (std::vector<std::string>{"1 path", "2 digest", "3 digest", "4 digest", "5 digest",
                                                          "6 url", "7 url", "8 duplicate", "9 case-clash", "10 path",

@@ -21,11 +21,11 @@ namespace zentaria {
 namespace {
 
 // The launcher's words for a sync that stops at an entry.
-std::string syncStops(const FileEntry& entry, const std::string& cause) {
+std::string syncStops(const FileEntryView& entry, const std::string& cause) {
   return sync_messages::entryFailed(entry.Name, cause);
 }
 
-std::string digestMismatch(const FileEntry& entry) {
+std::string digestMismatch(const FileEntryView& entry) {
   return syncStops(entry, sync_messages::digestMismatch(entry.Path));
 }
 
@@ -36,8 +36,8 @@ bool isSha256Text(std::string_view digest) {
   return digest.size() == 64 && std::all_of(digest.begin(), digest.end(), isHexDigit);
 }
 
-std::optional<SiteProblem> digestProblem(const FileEntry& entry, std::size_t index) {
-  const std::string& digest = entry.SHA256;
+std::optional<SiteProblem> digestProblem(const FileEntryView& entry, std::size_t index) {
+  const std::string_view digest = entry.SHA256;
   std::string why;
   if (digest.empty()) {
     why =
@@ -52,7 +52,7 @@ std::optional<SiteProblem> digestProblem(const FileEntry& entry, std::size_t ind
   } else {
     return std::nullopt;
   }
-  return SiteProblem{ProblemKind::Digest, index, entry.Path, std::move(why)};
+  return SiteProblem{ProblemKind::Digest, index, std::string(entry.Path), std::move(why)};
 }
 
 // Streams a 200 answer's body through SHA-256, keeping nothing but the digest and the byte count;
@@ -89,12 +89,12 @@ struct Fetched {
 
 // What a player's download of `entry` would meet, as the launcher words it.
 // Fetches the entry's file from `url` (its own address, or where a staging copy serves it).
-Fetched fetchEntry(HttpClient& client, const FileEntry& entry, const std::string& url, std::size_t index,
+Fetched fetchEntry(HttpClient& client, const FileEntryView& entry, const std::string& url, std::size_t index,
                    SiteCheckProgress* progress) {
   DigestSink sink(progress);
   const Transfer got = client.get(url, sink);
   const auto problem = [&](ProblemKind kind, std::string message) {
-    return Fetched{SiteProblem{kind, index, entry.Path, std::move(message)}, sink.size()};
+    return Fetched{SiteProblem{kind, index, std::string(entry.Path), std::move(message)}, sink.size()};
   };
   if (!got) {
     // The sink refuses only an answer that is not 200.
@@ -188,17 +188,17 @@ std::string_view problemKindName(ProblemKind kind) {
   return "?";
 }
 
-std::vector<SiteProblem> entryProblems(const FileList& list) {
+std::vector<SiteProblem> entryProblems(const PackedFileList& list) {
   std::vector<SiteProblem> problems;
   std::map<std::string, std::size_t> byPath;    // normalised path -> first entry
   std::map<std::string, std::size_t> byFolded;  // the same in lower case -> first entry
-  for (std::size_t i = 0; i < list.Files.size(); ++i) {
-    const FileEntry& entry = list.Files[i];
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const FileEntryView entry = list[i];
     const auto add = [&](ProblemKind kind, std::string message) {
-      problems.push_back({kind, i, entry.Path, std::move(message)});
+      problems.push_back({kind, i, std::string(entry.Path), std::move(message)});
     };
     const auto earlier = [&](std::size_t first) {
-      return "entry " + std::to_string(first) + " (" + list.Files[first].Path + ")";
+      return "entry " + std::to_string(first) + " (" + std::string(list[first].Path) + ")";
     };
 
     const auto path = checkGamePath(entry.Path);
@@ -206,8 +206,9 @@ std::vector<SiteProblem> entryProblems(const FileList& list) {
       add(ProblemKind::Path, syncStops(entry, path.error().message) + " (" + gamePathRefusal(entry.Path) + ")");
     }
     if (auto digest = digestProblem(entry, i)) problems.push_back(std::move(*digest));
-    if (!parseHttpUrl(entry.URL)) {
-      add(ProblemKind::Url, "\"" + entry.URL + "\" is not an absolute http or https address, which the launcher does " +
+    if (!parseHttpUrl(std::string(entry.URL))) {
+      add(ProblemKind::Url, "\"" + std::string(entry.URL) +
+                                "\" is not an absolute http or https address, which the launcher does " +
                                 "not resolve against the base address: every sync stops at this entry");
     }
     if (!path) continue;
@@ -224,7 +225,7 @@ std::vector<SiteProblem> entryProblems(const FileList& list) {
 
 SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progress) {
   SiteReport report;
-  FileList list;
+  PackedFileList list;
   {
     HttpClient client(options.http);
     BodySink sink;
@@ -256,7 +257,7 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
         report.problems.push_back(manifestProblem(same.error().message));
       }
     }
-    auto decoded = decodeFileList(sink.body);
+    auto decoded = decodeManifest(sink.body);
     if (!decoded) {
       report.problems.push_back(manifestProblem(decoded.error().message));
       return report;
@@ -272,12 +273,12 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
       }
     }
   }
-  if (list.Files.empty()) {
+  if (list.empty()) {
     report.problems.push_back(
         manifestProblem("lists no file (no \"files\" array, or an empty one): every sync succeeds without checking "
                         "anything"));
   }
-  report.entries = list.Files.size();
+  report.entries = list.size();
   if (progress != nullptr) progress->entries = report.entries;
 
   std::vector<SiteProblem> found = entryProblems(list);
@@ -285,15 +286,16 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
   // staging one, and an entry that names the staging site itself would send every player there.
   const std::string live = options.baseURL + "/";
   const std::string staging = options.fetchFrom.empty() ? std::string() : options.fetchFrom + "/";
-  const auto fetchedURL = [&](const FileEntry& entry) {
-    if (staging.empty() || !entry.URL.starts_with(live)) return entry.URL;
-    return staging + entry.URL.substr(live.size());
+  const auto fetchedURL = [&](const FileEntryView& entry) {
+    if (staging.empty() || !entry.URL.starts_with(live)) return std::string(entry.URL);
+    return staging + std::string(entry.URL.substr(live.size()));
   };
   if (!staging.empty()) {
-    for (std::size_t i = 0; i < list.Files.size(); ++i) {
-      if (!list.Files[i].URL.starts_with(staging)) continue;
-      found.push_back({ProblemKind::Url, i, list.Files[i].Path,
-                       "\"" + list.Files[i].URL + "\" is on the staging site " + options.fetchFrom +
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const FileEntryView entry = list[i];
+      if (!entry.URL.starts_with(staging)) continue;
+      found.push_back({ProblemKind::Url, i, std::string(entry.Path),
+                       "\"" + std::string(entry.URL) + "\" is on the staging site " + options.fetchFrom +
                            ": once the manifest is live, every player would fetch it from there; make the " +
                            "manifest for " + options.baseURL});
     }
@@ -302,14 +304,14 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
   if (progress != nullptr) progress->problems = found.size() + report.problems.size();
 
   // Each job takes the next entry to fetch, over its own connection; each result has its own slot.
-  std::vector<Fetched> fetched(list.Files.size());
+  std::vector<Fetched> fetched(list.size());
   std::atomic<std::size_t> next{0};
   const auto job = [&] {
     HttpClient client(options.http);
-    for (std::size_t i; (i = next++) < list.Files.size();) {
+    for (std::size_t i; (i = next++) < list.size();) {
       // An address the launcher cannot fetch is reported as such, not fetched.
-      if (parseHttpUrl(list.Files[i].URL)) {
-        fetched[i] = fetchEntry(client, list.Files[i], fetchedURL(list.Files[i]), i, progress);
+      if (const FileEntryView entry = list[i]; parseHttpUrl(std::string(entry.URL))) {
+        fetched[i] = fetchEntry(client, entry, fetchedURL(entry), i, progress);
       }
       if (progress != nullptr) {
         if (fetched[i].problem) ++progress->problems;

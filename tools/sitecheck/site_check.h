@@ -45,7 +45,7 @@ struct SiteProblem {
 
 // The problems that the manifest's text alone shows, by entry, each entry's problems in the order
 // of ProblemKind. Pure.
-std::vector<SiteProblem> entryProblems(const FileList& list);
+std::vector<SiteProblem> entryProblems(const PackedFileList& list);
 
 // Counters that checkSite updates while it runs, safe to read from any thread (for progress).
 struct SiteCheckProgress {
