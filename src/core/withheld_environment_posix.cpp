@@ -1,22 +1,19 @@
 #include "core/withheld_environment.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <utility>
+
+#include "core/hand_over.h"
 
 extern char** environ;
 
 namespace zentaria {
 namespace {
 
-struct Withheld {
-  std::mutex mutex;
-  std::vector<std::string> entries;  // "NAME=value"
-};
-
-Withheld& withheld() {
-  static Withheld state;
-  return state;
+// The entries withheld, "NAME=value".
+HandOver<std::vector<std::string>>& withheld() {
+  static HandOver<std::vector<std::string>> entries;
+  return entries;
 }
 
 }  // namespace
@@ -26,15 +23,14 @@ void withholdEnvironmentVariable(const std::string& name) {
   if (value == nullptr) return;
   std::string entry = name + "=" + value;
   ::unsetenv(name.c_str());
-  const std::lock_guard lock(withheld().mutex);
-  withheld().entries.push_back(std::move(entry));
+  withheld().lock()->push_back(std::move(entry));
 }
 
 std::vector<std::string> environmentForChildren() {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
-  const std::lock_guard lock(withheld().mutex);
-  for (const std::string& entry : withheld().entries) {
+  const auto kept = withheld().lock();
+  for (const std::string& entry : *kept) {
     // Set again since (by a test, say): the value the process has now counts.
     if (std::getenv(entry.substr(0, entry.find('=')).c_str()) == nullptr) entries.push_back(entry);
   }

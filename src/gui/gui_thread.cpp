@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <mutex>
 #include <vector>
 
 #include "core/hand_over.h"
@@ -185,17 +184,14 @@ class GuiQueue final : public QObject {
 // the very end of the process.
 GuiQueue* const guiQueue = new GuiQueue;
 
-std::mutex hooksMutex;
-std::vector<std::function<void()>> hooks;
+using Hooks = std::vector<std::function<void()>>;
+HandOver<Hooks> hooks;
 
 // Marks the quit and runs the hooks; false when an earlier quit did it already.
 bool beginQuit() {
   if (quitCalled.exchange(true)) return false;
-  std::vector<std::function<void()>> toRun;
-  {
-    const std::lock_guard lock(hooksMutex);
-    toRun.swap(hooks);
-  }
+  Hooks toRun;
+  hooks.lock()->swap(toRun);
   for (auto& hook : toRun) hook();
   return true;
 }
@@ -249,8 +245,8 @@ bool quitting() { return quitCalled.load(); }
 
 void resetQuitForTesting() {
   {
-    const std::lock_guard lock(hooksMutex);
-    hooks.clear();
+    auto waiting = hooks.lock();
+    waiting->clear();
     quitCalled.store(false);
   }
   guiQueue->reset();
@@ -258,9 +254,9 @@ void resetQuitForTesting() {
 
 void onQuit(std::function<void()> hook) {
   {
-    const std::lock_guard lock(hooksMutex);
+    auto waiting = hooks.lock();
     if (!quitCalled.load()) {
-      hooks.push_back(std::move(hook));
+      waiting->push_back(std::move(hook));
       return;
     }
   }

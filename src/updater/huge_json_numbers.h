@@ -21,8 +21,8 @@ class HugeNumberFilter {
  public:
   using Emit = std::function<void(std::string_view)>;
 
-  // Passes the bytes of `piece` to `emit`, in order, in one or more parts, of which only a
-  // replaced or held-back number outlives the call.
+  // Passes the bytes of `piece` to `emit`, in order, in one or more parts. A part is valid only
+  // while `emit` runs: a slice of `piece`, or a replaced or held-back number the filter made.
   void feed(std::string_view piece, const Emit& emit);
 
   // The end of the text: passes on a number held back.

@@ -12,11 +12,11 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "core/hand_over.h"
 #include "core/native_path.h"
 #include "core/whole_file.h"
 #include "folder_server.h"
@@ -85,9 +85,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::mutex logMutex;
-  auto log = [&logMutex](const std::string& line) {
-    const std::lock_guard lock(logMutex);
+  struct Output {};
+  zentaria::HandOver<Output> output;  // one line at a time, never two mixed
+  auto log = [&output](const std::string& line) {
+    const auto writing = output.lock();
     std::printf("%s\n", line.c_str());
   };
 
