@@ -8,6 +8,7 @@
 #include "core/ascii.h"
 #include "core/file_replacement.h"
 #include "settings/launcher_settings.h"
+#include "updater/sync_messages.h"
 
 namespace zentaria {
 namespace {
@@ -102,7 +103,7 @@ CheckedPath check(std::string_view path) {
 
 Result<std::string> checkGamePath(std::string_view path) {
   CheckedPath checked = check(path);
-  if (!checked.refusal.empty()) return fail("dosya yolu reddedildi: " + std::string(path));
+  if (!checked.refusal.empty()) return fail(sync_messages::pathRefused(path));
   return std::move(checked.normal);
 }
 

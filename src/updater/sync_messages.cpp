@@ -27,6 +27,8 @@ std::string checking(std::string_view name) { return joined("Kontrol ediliyor: "
 std::string upToDate(std::string_view name) { return joined("Güncel: ", name); }
 std::string downloading(std::string_view name) { return joined("İndiriliyor: ", name); }
 
+std::string pathRefused(std::string_view path) { return joined("dosya yolu reddedildi: ", path); }
+
 std::string lockFailed(std::string_view cause) { return joined("klasör kilitlenemedi: ", cause); }
 
 std::string manifestFailed(const TransferError& failure) {

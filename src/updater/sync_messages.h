@@ -50,6 +50,9 @@ std::string signatureUnavailable(std::string_view cause);
 // The signature, or the manifest against it, does not hold: "filelist imzası doğrulanamadı: ".
 std::string signatureRefused(std::string_view cause);
 
+// An entry's path the path rule refuses: "dosya yolu reddedildi: PATH".
+std::string pathRefused(std::string_view path);
+
 // A sync stopped at an entry: "indirme hatası (NAME): CAUSE".
 std::string entryFailed(std::string_view name, std::string_view cause);
 
