@@ -7,11 +7,12 @@
 
 namespace zentaria {
 
-// What threads hand each other: a `State` under one mutex, one condition variable that a change
-// wakes, and the stop rule of every worker of the launcher: a flag set under that mutex, which
-// wakes every waiter and ends every wait (no stop tokens: the Windows toolchain's can wait for
-// ever on a stop callback being removed). The state is reached only through a Locked view, so no
-// access goes without the lock.
+// State that threads share and hand each other: a `State` under one mutex, one condition variable
+// that a change wakes, and the stop rule of every worker of the launcher: a flag set under that
+// mutex, which wakes every waiter and ends every wait (no stop tokens: the Windows toolchain's can
+// wait for ever on a stop callback being removed). The state is reached only through a Locked
+// view, so no access goes without the lock; a view that has let the lock go (unlock()) is not to
+// be used until it takes it again (lock()).
 //
 // Any thread may lock, change, wait and stop. A waiter wakes for a change only when the view
 // that made it asked to wake the others (wake()), as they are woken after it lets the lock go.

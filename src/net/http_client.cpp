@@ -1,6 +1,7 @@
 #include "net/http_client.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -84,6 +85,10 @@ struct HttpClient::State {
     // What a callback threw, kept without allocating (it may have been std::bad_alloc) until
     // get() makes it the failure.
     char thrownText[128] = {};
+    // Why the progress callback, which may not allocate or throw, ended the transfer, until get()
+    // makes it the failure.
+    enum class Abort : std::uint8_t { None, Cancelled, NoHandshakeState, HandshakeTimedOut };
+    Abort abort = Abort::None;
     bool timingHandshake = false;  // an https request whose TLS handshake has not been seen to end
     bool tunnelled = false;        // through a proxy, which must answer CONNECT before the handshake
     std::optional<Clock::time_point> handshakeStartedAt;
@@ -104,6 +109,18 @@ struct HttpClient::State {
     if (request.failure) return;
     const TransferStage at = stage.value_or(request.begun ? TransferStage::InBody : TransferStage::BeforeAnswer);
     request.failure = TransferError{std::move(error), at};
+  }
+
+  // Makes the progress callback's reason for ending the transfer its failure (after any earlier).
+  void failWithAbort() {
+    switch (request.abort) {
+      case Request::Abort::None: return;
+      case Request::Abort::Cancelled: failWith(Error{"transfer cancelled"}); return;
+      case Request::Abort::NoHandshakeState: failWith(Error{"libcurl cannot report the state of the TLS handshake"}); return;
+      case Request::Abort::HandshakeTimedOut:
+        failWith(Error{"TLS handshake timed out after " + std::to_string(options.tlsHandshakeTimeout.count()) + " ms"});
+        return;
+    }
   }
 
   // Whether the sink took its part: `done` is its begin() or write().
@@ -174,7 +191,7 @@ struct HttpClient::State {
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& self = *static_cast<State*>(user);
     if (self.cancelled.load(std::memory_order_relaxed)) {
-      self.failWith(Error{"transfer cancelled"});
+      self.request.abort = Request::Abort::Cancelled;
       return 1;
     }
     return self.handshakeWithinLimit() ? 0 : 1;
@@ -196,7 +213,7 @@ struct HttpClient::State {
     if (lib().easyGetinfo(curl, CURLINFO_NUM_CONNECTS, &connections) != CURLE_OK ||
         lib().easyGetinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) != CURLE_OK ||
         lib().easyGetinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeDone) != CURLE_OK) {
-      failWith(Error{"libcurl cannot report the state of the TLS handshake"});
+      request.abort = Request::Abort::NoHandshakeState;
       return false;
     }
     if (handshakeDone > 0) {
@@ -207,7 +224,7 @@ struct HttpClient::State {
     const Clock::time_point now = Clock::now();
     if (!request.handshakeStartedAt) request.handshakeStartedAt = now;
     if (now - *request.handshakeStartedAt <= options.tlsHandshakeTimeout) return true;
-    failWith(Error{"TLS handshake timed out after " + std::to_string(options.tlsHandshakeTimeout.count()) + " ms"});
+    request.abort = Request::Abort::HandshakeTimedOut;
     return false;
   }
 };
@@ -301,6 +318,7 @@ Transfer HttpClient::get(const std::string& url, ResponseSink& sink) {
     // What ended the transfer, in the order it happened: a callback's throw ends it at once; a
     // cancel the progress calls did not see reads as a cancel all the same.
     if (t.request.thrownText[0] != '\0') t.failWith(Error{t.request.thrownText});
+    t.failWithAbort();
     if (t.request.completedEarly) return {};
     if (t.cancelled.load(std::memory_order_relaxed)) t.failWith(Error{"transfer cancelled"});
     if (code != CURLE_OK) t.failWith(Error{t.errorText[0] != '\0' ? t.errorText : lib().easyStrerror(code)});
