@@ -116,7 +116,9 @@ struct HttpClient::State {
     switch (request.abort) {
       case Request::Abort::None: return;
       case Request::Abort::Cancelled: failWith(Error{"transfer cancelled"}); return;
-      case Request::Abort::NoHandshakeState: failWith(Error{"libcurl cannot report the state of the TLS handshake"}); return;
+      case Request::Abort::NoHandshakeState:
+        failWith(Error{"libcurl cannot report the state of the TLS handshake"});
+        return;
       case Request::Abort::HandshakeTimedOut:
         failWith(Error{"TLS handshake timed out after " + std::to_string(options.tlsHandshakeTimeout.count()) + " ms"});
         return;
