@@ -49,9 +49,9 @@ TEST(HashingFileWriter, UnfinishedWriterStillWritesWhatItTook) {
 
 // A system with no thread to spare: writing and hashing stay on the caller's thread.
 TEST(HashingFileWriter, WorksOnWhenNoThreadCanStart) {
-  static std::atomic<int> attempts{0};
+  std::atomic<int> attempts{0};
   // NOLINTNEXTLINE(performance-unnecessary-value-param): a ThreadStarter takes the work by value
-  const auto noThreads = [](std::function<void()>) -> std::thread {
+  const auto noThreads = [&attempts](std::function<void()>) -> std::thread {
     ++attempts;
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
   };
