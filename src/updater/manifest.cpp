@@ -369,14 +369,14 @@ Status FileListDecoder::start() {
 Status FileListDecoder::write(std::string_view bytes) {
   const SequenceChecker::OneAtATime call(calls_);
   if (bytes.empty()) return {};
+  // A body past the limit fails whatever its start decodes to: none of it is decoded.
+  if (cut_ || bytes.size() > maxBytes_ - received_) {
+    cut_ = true;
+    return tooLarge(maxBytes_);
+  }
   if (Status started = start(); !started) return started;
-  const std::size_t room = maxBytes_ - received_;
-  const std::string_view taken = bytes.substr(0, room);
-  received_ += taken.size();
-  cut_ = cut_ || taken.size() < bytes.size();
-
-  numbers_.feed(taken, [this](std::string_view part) { offer(part); });
-  if (cut_) return tooLarge(maxBytes_);
+  received_ += bytes.size();
+  numbers_.feed(bytes, [this](std::string_view part) { offer(part); });
   return {};
 }
 

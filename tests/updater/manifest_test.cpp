@@ -255,6 +255,17 @@ TEST(FileListDecoder, ABodyPastTheByteLimitIsTooLarge) {
   EXPECT_EQ(test::errorOf(ending.write("y")), tooLarge);
   EXPECT_EQ(test::errorOf(ending.finish()), tooLarge);
 
+  // A piece that passes the limit is decoded in no part: none of its entries is told (the digest
+  // workers would hash the files of a manifest the sync refuses).
+  RecordingEntries told;
+  {
+    FileListDecoder refusing(limits, &told);
+    const std::string entry = R"({"files":[{"path":"a","sha256":"ab"})";
+    EXPECT_EQ(test::errorOf(refusing.write(entry + std::string(limits.bytes, ' '))), tooLarge);
+    EXPECT_EQ(test::errorOf(refusing.finish()), tooLarge);
+  }
+  EXPECT_EQ(told.events, (std::vector<std::string>{"restart 0"}));
+
   EXPECT_EQ(test::errorOf(decodeFileList(std::string(limits.bytes, ' ') + "{}", limits)), tooLarge);
   EXPECT_EQ(test::errorOf(decodeFileList("{}" + std::string(limits.bytes - 1, ' '), limits)), tooLarge);
   EXPECT_TRUE(decodeFileList(std::string(limits.bytes - 3, ' ') + "{} ", limits).has_value());
