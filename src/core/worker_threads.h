@@ -22,7 +22,6 @@ std::thread startThread(const ThreadStarter& starter, std::function<void()> work
 // mutex it waits on, set by the owner before it joins: no stop tokens).
 class WorkerThreads {
  public:
-  WorkerThreads() = default;
   WorkerThreads(std::size_t count, const std::function<void()>& work, const ThreadStarter& starter = {});
   ~WorkerThreads() { join(); }
   WorkerThreads(const WorkerThreads&) = delete;

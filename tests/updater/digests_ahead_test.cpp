@@ -104,12 +104,11 @@ TEST_F(DigestsAheadTest, TakesTheEntriesPastTheWindowFromTheList) {
   game.write("b.dat", "b");
   const std::string holds = test::digestOf("b");
   const std::string differs = test::digestOf("other");
-  PackedFileList list;
-  for (int i = 0; i < 1000; ++i) {
-    list.addEntry();
-    ASSERT_TRUE(list.setField(&FileEntryView::Path, i % 3 == 0 ? "missing.dat" : "b.dat").has_value());
-    ASSERT_TRUE(list.setField(&FileEntryView::SHA256, i % 2 == 0 ? holds : differs).has_value());
-  }
+  std::vector<FileEntry> entries;
+  entries.reserve(1000);
+  for (int i = 0; i < 1000; ++i)
+    entries.push_back({"", i % 3 == 0 ? "missing.dat" : "b.dat", "", i % 2 == 0 ? holds : differs});
+  const PackedFileList list = test::packedFileList(entries);
   for (const std::size_t window : {1, 16, 4096}) {
     DigestsAhead ahead(2, window);
     for (std::size_t i = 0; i < list.size(); ++i) ahead.add(list[i]);
