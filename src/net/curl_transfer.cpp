@@ -278,6 +278,7 @@ struct CurlTransfer::State {
   std::size_t body(std::string_view data) {
     if (request.redirecting) return data.size();  // the body of a redirect is not the answer
     if (!request.begun && !begin()) return 0;
+    if (!request.sink->takesNow(data.size())) return CURL_WRITEFUNC_PAUSE;  // delivered again once resumed
     if (!sinkTook(request.sink->write(data))) return 0;
     if (request.sink->complete()) {
       request.completedEarly = true;

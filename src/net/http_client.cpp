@@ -33,6 +33,8 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::cancel() { state_->cancelled.store(true, std::memory_order_relaxed); }
 
+HttpClient::Rules HttpClient::rules() const { return Rules{state_->options, state_->proxies, state_->cancelled}; }
+
 Transfer HttpClient::get(const std::string& url, ResponseSink& sink) {
   State& t = *state_;
   const SequenceChecker::OneAtATime call(t.calls);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ class ResponseSink {
   // Asked after each write(): true once the sink needs no further byte. The client then ends the
   // transfer without reading the rest, and get() succeeds.
   virtual bool complete() const { return false; }
+  // Asked before each write(): whether the sink takes `size` more bytes now. A sink that says no
+  // pauses the transfer until whoever drives it resumes it, which only RequestsAhead does: the
+  // sinks given to get() take every byte.
+  virtual bool takesNow(std::size_t /*size*/) { return true; }
 };
 
 struct HttpClientOptions {
@@ -73,6 +78,15 @@ class HttpClient {
 
   // Makes the transfer in flight, and every later one, fail at once with "transfer cancelled".
   void cancel();
+
+  // What every transfer of this client follows, for transfers made beside it (see
+  // RequestsAhead): its options, its proxy rules and its cancel flag, as long as it lives.
+  struct Rules {
+    const HttpClientOptions& options;
+    const ProxyEnvironment& proxies;
+    const std::atomic<bool>& cancelled;
+  };
+  Rules rules() const;
 
  private:
   struct State;

@@ -61,6 +61,7 @@ void DigestsAhead::restart() {
 void DigestsAhead::work() {
   std::vector<Slot> claimed;
   claimed.reserve(batch);
+  std::vector<std::size_t> stale;
   auto queue = queue_.lock();
   for (;;) {
     if (!queue->available()) {
@@ -93,14 +94,22 @@ void DigestsAhead::work() {
     }
     queue.lock();
     --queue->busy;
+    stale.clear();
     if (generation == queue->generation) {
       for (std::size_t k = first; k < last; ++k) {
         Slot& judged = queue->slot(k);
         judged.verdict = claimed[k - first].verdict;
         judged.state = State::Judged;
+        if (queue->stale != nullptr && !judged.verdict.holds) stale.push_back(k);
       }
     }
     if (queue->waiting > 0) queue.wake();
+    if (!stale.empty()) {
+      StaleEntries* told = queue->stale;
+      queue.unlock();
+      told->stale(stale);
+      queue.lock();
+    }
   }
 }
 
@@ -113,11 +122,20 @@ void DigestsAhead::Queue::dropBelow(std::size_t index) {
   next = std::max(next, base);
 }
 
-void DigestsAhead::follow(const PackedFileList& list) {
+void DigestsAhead::follow(const PackedFileList& list, StaleEntries* stale) {
   assert(syncThread_.onOwnThread());
   list_ = &list;
+  std::vector<std::size_t> judged;
   auto queue = queue_.lock();
   held_ = queue->base + queue->slots.size();
+  if (stale == nullptr) return;
+  // The entries judged so far are told here, the rest by the workers as they judge them.
+  queue->stale = stale;
+  for (std::size_t k = queue->base; k < held_; ++k) {
+    if (queue->slot(k).state == State::Judged && !queue->slot(k).verdict.holds) judged.push_back(k);
+  }
+  queue.unlock();
+  if (!judged.empty()) stale->stale(judged);
 }
 
 void DigestsAhead::refill(std::size_t index) {

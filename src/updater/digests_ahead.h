@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,15 @@
 #include "updater/write_log.h"
 
 namespace zentaria {
+
+// Told, on the digest workers' threads, of the entries whose local file was judged not to hold
+// its digest (missing, or different): the files the sync will download unless a write before
+// them changes that. Each entry is told at most once, and only once the list is followed whole.
+class StaleEntries {
+ public:
+  virtual ~StaleEntries() = default;
+  virtual void stale(std::span<const std::size_t> indexes) = 0;
+};
 
 // Judges on worker threads whether the local files of a manifest's entries hold their digests,
 // from the moment each entry is decoded, ahead of the sync that walks the entries in order: so
@@ -48,8 +58,9 @@ class DigestsAhead final : public DecodedEntries {
   void restart() override;
 
   // The manifest whose entries were told, complete: the entries past the window are taken from
-  // it as the sync goes. It must outlive this object.
-  void follow(const PackedFileList& list);
+  // it as the sync goes. It must outlive this object. From now on the entries judged stale are
+  // told to `stale` (none: to nobody), which outlives the workers.
+  void follow(const PackedFileList& list, StaleEntries* stale = nullptr);
 
   // Whether the file of entry `index`, at its checked path `path`, holds its digest `sha256`
   // (computeFileHash's digest equals it exactly): a worker's verdict when one is still good,
@@ -100,12 +111,13 @@ class DigestsAhead final : public DecodedEntries {
   struct Queue {
     std::deque<Slot> slots;  // entry k in slots[k - base]
     std::size_t base = 0;
-    std::size_t next = 0;       // the next entry a worker takes
-    std::uint32_t changes = 0;  // the moment: writes begun and ended so far
-    unsigned generation = 0;    // restart()s so far
-    std::size_t busy = 0;       // workers hashing a batch
-    std::size_t idle = 0;       // workers waiting for entries
-    std::size_t waiting = 0;    // other threads waiting for verdicts
+    std::size_t next = 0;           // the next entry a worker takes
+    std::uint32_t changes = 0;      // the moment: writes begun and ended so far
+    unsigned generation = 0;        // restart()s so far
+    std::size_t busy = 0;           // workers hashing a batch
+    std::size_t idle = 0;           // workers waiting for entries
+    std::size_t waiting = 0;        // other threads waiting for verdicts
+    StaleEntries* stale = nullptr;  // told of stale entries, once following
 
     Slot& slot(std::size_t index) { return slots[index - base]; }
     bool available() const { return next < base + slots.size(); }

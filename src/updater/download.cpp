@@ -78,6 +78,16 @@ Result<DownloadedFile> downloadFile(HttpClient& client, const std::string& fileU
   return sink.finish(client.get(fileURL, sink), expectedDigest);
 }
 
+Result<DownloadedFile> downloadFile(HttpClient& client, RequestsAhead& ahead, std::size_t number,
+                                    const std::string& fileURL, const std::string& filePath,
+                                    std::string_view expectedDigest) {
+  {
+    DownloadSink sink(filePath);
+    if (ahead.take(number, sink)) return sink.finish(Transfer{}, expectedDigest);
+  }  // what the sink took of a transfer that failed goes with it
+  return downloadFile(client, fileURL, filePath, expectedDigest);
+}
+
 Status downloadFile(const std::string& fileURL, const std::string& filePath) {
   HttpClient client;
   const auto downloaded = downloadFile(client, fileURL, filePath);

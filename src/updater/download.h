@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/open_file.h"
 #include "net/http_client.h"
+#include "net/requests_ahead.h"
 
 namespace zentaria {
 
@@ -34,6 +35,13 @@ struct DownloadedFile {
 //   the digest mismatch of sync_messages               the bytes are not the expected ones
 [[nodiscard]] Result<DownloadedFile> downloadFile(HttpClient& client, const std::string& fileURL,
                                                   const std::string& filePath, std::string_view expectedDigest = {});
+
+// The same, for entry `number` of a sync whose transfers go ahead of it: the answer `ahead` fetched
+// for it when it has one whole (see RequestsAhead::take), else fetched now through `client`. The
+// outcome is the one downloadFile gives: nothing of a transfer ahead that failed stands.
+[[nodiscard]] Result<DownloadedFile> downloadFile(HttpClient& client, RequestsAhead& ahead, std::size_t number,
+                                                  const std::string& fileURL, const std::string& filePath,
+                                                  std::string_view expectedDigest);
 
 // The same with a client of its own, without the digest.
 [[nodiscard]] Status downloadFile(const std::string& fileURL, const std::string& filePath);

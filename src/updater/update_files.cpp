@@ -4,11 +4,14 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_set>
 
 #include "core/file_replacement.h"
+#include "core/hand_over.h"
+#include "net/requests_ahead.h"
 #include "settings/launcher_settings.h"
 #include "updater/digests_ahead.h"
 #include "updater/download.h"
@@ -128,6 +131,37 @@ class StagedLeftovers {
   std::unordered_set<std::string> cleaned_;
 };
 
+// Asks for the files of the entries judged stale ahead of the sync, whose paths the sync would
+// write to (a refused path fails the sync before its turn; nothing is asked for it).
+class StaleFetcher final : public StaleEntries {
+ public:
+  StaleFetcher(const PackedFileList& list, RequestsAhead& requests) : list_(list), requests_(requests) {}
+
+  void stale(std::span<const std::size_t> indexes) override {
+    std::vector<std::pair<std::size_t, std::string>> items;
+    items.reserve(indexes.size());
+    for (const std::size_t index : indexes) {
+      const FileEntryView entry = list_[index];
+      const auto path = checkGamePath(entry.Path);
+      if (path && firstFor(*path)) items.emplace_back(index, std::string(entry.URL));
+    }
+    requests_.ask(std::move(items));
+  }
+
+ private:
+  // Whether no entry asked for before names `path` (as checkGamePath gives it): once the first is
+  // written a later one is mostly found current, so it is fetched, if at all, in its turn. Paths
+  // are remembered by a hash, 8 bytes each; two that meet only cost the later a fetch in turn.
+  bool firstFor(const std::string& path) {
+    const std::uint64_t key = std::hash<std::string>{}(path);
+    return asked_.lock()->insert(key).second;
+  }
+
+  const PackedFileList& list_;
+  RequestsAhead& requests_;
+  HandOver<std::unordered_set<std::uint64_t>> asked_;  // told from every worker's thread
+};
+
 // Hashing small files stops gaining from more threads past a few, as they meet in the file
 // system's own locks: on 8 cores, 4 workers checked 100,000 files as fast as 8 (docs/speed.md).
 constexpr unsigned maxDigestWorkers = 4;
@@ -141,11 +175,16 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   // Hashing is most of checking a folder of small files; the workers do it from the moment an
   // entry is decoded, while this thread receives the rest of the manifest, reports and downloads.
   // The list is declared first: it outlives the workers that read its entries.
+  // The transfers ahead are fed by the workers, so they outlive them too.
   Result<PackedFileList> list;
+  RequestsAhead requests(client);
+  std::optional<StaleFetcher> fetcher;
   DigestsAhead ahead(std::clamp(std::thread::hardware_concurrency(), 1u, maxDigestWorkers));
   list = fetchFileList(client, limits, trust, ahead);
   if (!list) return std::unexpected(list.error());
-  ahead.follow(*list);
+  // Only now, with the manifest whole and trusted, does any request for a file go out: the files
+  // judged stale are asked for ahead of the sync, which still writes each in its turn.
+  ahead.follow(*list, &fetcher.emplace(*list, requests));
 
   StagedLeftovers leftovers;
   const std::size_t n = list->size();
@@ -168,7 +207,7 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     statusLabel.setText(sync_messages::downloading(name));
     leftovers.clean(*path);
     ahead.writing();
-    const auto downloaded = downloadFile(client, std::string(entry.URL), *path, entry.SHA256);
+    const auto downloaded = downloadFile(client, requests, i, std::string(entry.URL), *path, entry.SHA256);
     if (!downloaded) return failed(downloaded.error().message);
     // The verdicts on the file that stood at the name are spoiled: the name leads to the new one.
     ahead.written(downloaded->replaced ? downloaded->replaced : downloaded->file);

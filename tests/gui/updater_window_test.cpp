@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "../process/fake_games.h"
 #include "core/environment.h"
@@ -55,10 +56,19 @@ class UpdaterWindowTest : public test::GuiTest {
       r.status = manifestStatus;
       r.set_content(manifest, "application/json");
     });
-    // A file whose content is its name, sent after a pause longer than many frames.
-    http.server().Get(R"(/paced/(\w+))", [](const httplib::Request& request, httplib::Response& r) {
+    // A file whose content is its name (a letter), sent after a pause longer than many frames,
+    // once every letter before it has been sent: however many the client asks for at once, one
+    // answer comes at a time, in the sync's order.
+    http.server().Get(R"(/paced/([a-z]))", [this](const httplib::Request& request, httplib::Response& r) {
+      const std::string name = request.matches[1].str();
+      std::unique_lock lock(pacedMutex);
+      pacedChanged.wait(lock, [&] {
+        return pacedSent.contains(name) || pacedSent.size() == static_cast<std::size_t>(name[0] - 'a');
+      });
       std::this_thread::sleep_for(200ms);
-      r.set_content(request.matches[1].str(), "application/octet-stream");
+      pacedSent.insert(name);
+      pacedChanged.notify_all();
+      r.set_content(name, "application/octet-stream");
     });
     http.server().Get("/slow/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
       slowRequested = true;
@@ -135,6 +145,9 @@ class UpdaterWindowTest : public test::GuiTest {
   bool heldDisconnected = false;
   bool heldStop = false;
   std::atomic<bool> slowRequested{false};
+  std::mutex pacedMutex;
+  std::condition_variable pacedChanged;
+  std::set<std::string> pacedSent;
   test::HttpServer http;
   std::string manifest = "{}";
   int manifestStatus = 200;
