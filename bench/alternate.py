@@ -32,17 +32,22 @@ public_key = open(os.path.join(work, "bench-key.pub")).read().strip()
 fonts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "fonts")
 
 
+peak_file = os.path.join(work, "peak-kib")
+
+
 def shell(command):
     """Runs `command` in bash to its end: (seconds, peak resident KiB of it and its children,
-    CPU seconds of it and its children)."""
+    CPU seconds of it and its children). The peak is GNU time's: a process forked from this one
+    would start with this interpreter's pages counted as its own."""
     start = time.perf_counter()
-    child = subprocess.Popen(["/bin/bash", "-c", command], stdout=subprocess.DEVNULL)
+    child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file, "/bin/bash", "-c", command],
+                             stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - start
     child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode != 0:
         sys.exit("bench: %r ended with status %d" % (command, child.returncode))
-    return seconds, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
+    return seconds, int(open(peak_file).read().split()[-1]), usage.ru_utime + usage.ru_stime
 
 
 class Screen:
@@ -174,6 +179,7 @@ def alternate(prepare, reference, target):
     ratios = sorted(b[0] / a[0] for a, b in pairs)
     cpu_ratios = sorted(b[2] / a[2] for a, b in pairs if a[2] > 0)
     return {
+        "reference_peak_kib": max(a[1] for a, _ in pairs),
         "reference": statistics.median(a[0] for a, _ in pairs),
         "launcher": statistics.median(b[0] for _, b in pairs),
         "ratio": statistics.median(ratios),
@@ -206,12 +212,14 @@ def game(name):
 empty_kib = shell("%s sync %s" % (bench_tool, game("empty")))[1]
 
 def row(key, name, reference_name, reference, target, prepare=nothing, goal=None, cpu_goal=None, cpu_limit=None,
-        memory_goal=None, entries=None):
+        memory_goal=None, entries=None, group=None):
     """A row: the launcher's command `target` against `reference`. The goals are what the ratios
-    (wall time; CPU time), the launcher's CPU seconds and its peak memory in KiB may be at most."""
+    (wall time; CPU time), the launcher's CPU seconds and its peak memory in KiB may be at most.
+    A row of a group (the line rows) is also picked by its group's name, and shows both sides'
+    peak memory."""
     return dict(key=key, name=name, reference_name=reference_name, reference_run=reference, target_run=target,
                 prepare=prepare, goal=goal, cpu_goal=cpu_goal, cpu_limit=cpu_limit, memory_goal=memory_goal,
-                entries=entries)
+                entries=entries, group=group)
 
 
 def sync(name, *more):
@@ -284,10 +292,62 @@ rows = [
         lambda: cold_start([launcher], "Zentaria Launcher", game("huge")), goal=1.15),
 ]
 
+# The line rows: through the relay of each line (scripts/bench starts them), into an empty folder
+# or with one file in a hundred changed, against the tools a player would fetch the same files with.
+# The memory goal is the same sync's peak on loopback today plus 24 MiB.
+line_mbit = os.environ.get("ZENTARIA_BENCH_LINE_MBIT", "100")
+lines = [line.split(":")[0] for line in os.environ.get("ZENTARIA_BENCH_LINES", "").split()]
+peer_folder = os.path.join(work, "peer-line")
+
+
+def clear_line(name):
+    def clear():
+        shell("rm -rf %s && mkdir -p %s && find %s -name '*.bin' -delete" % (peer_folder, peer_folder, game(name)))
+    return clear
+
+
+def stale_line(name):
+    def stale():
+        shell("rm -rf %s && mkdir -p %s" % (peer_folder, peer_folder))
+        for changed in open(os.path.join(work, "line10k.changed")).read().split():
+            with open(os.path.join(game(name), changed), "wb") as f:
+                f.write(b"stale")
+    return stale
+
+
+def peers(listed):
+    urls, config = os.path.join(work, listed + ".urls"), os.path.join(work, listed + ".curl")
+    return [
+        ("one `curl` for every URL", "curl -s --create-dirs -K %s" % config),
+        ("`curl --parallel --parallel-max 16`", "curl -s --create-dirs --parallel --parallel-max 16 -K %s" % config),
+        ("`wget2`, its default of five at once", "wget2 -q -nd -P %s -i %s" % (peer_folder, urls)),
+        ("`aria2c -j16`", "aria2c -q -j16 -d %s -i %s" % (peer_folder, urls)),
+    ]
+
+
+loopback_kib = {"300": empty_kib, "64m": empty_kib, "10k": shell("%s sync %s" % (bench_tool, game("up10k")))[1]}
+line_cases = [
+    ("300", "sync 300 files of 16 KiB into an empty folder", clear_line, 1.00, lines),
+    ("64m", "sync one 64 MiB file into an empty folder", clear_line, 1.05, lines[:1]),
+    ("10k", "sync 10,000 files of 4 KiB, 1 % of them changed (the others fetch just those)", stale_line, 1.00,
+     lines[:1]),
+]
+for case, what, prepare, goal, rtts in line_cases:
+    for rtt in rtts:
+        name = "line%s-%s" % (case, rtt)
+        for number, (peer, command) in enumerate(peers(name)):
+            if case == "64m" and number > 0:
+                goal_here = None  # the line is the limit: the goal is against one curl
+            else:
+                goal_here = goal
+            rows.append(row("%s-%d" % (name, number), "%s, %s ms round trip, %s Mbit/s" % (what, rtt, line_mbit), peer,
+                            (lambda c: lambda: shell(c))(command), sync(name), prepare(name), goal=goal_here,
+                            memory_goal=loopback_kib[case] + 24 * 1024, group=name))
+
 selected = os.environ.get("ZENTARIA_BENCH_ROWS", "").split()
 results = {}
 for r in rows:
-    if selected and r["key"] not in selected:
+    if selected and r["key"] not in selected and r["group"] not in selected:
         continue
     print("== %s: %s" % (r["key"], r["name"]), flush=True)
     r.update(alternate(r["prepare"], r["reference_run"], r["target_run"]))
@@ -311,6 +371,8 @@ for r in results.values():
     if r["memory_goal"]:
         goals.append("peak %.1f MiB <= %.1f MiB" % (r["peak_kib"] / 1024, r["memory_goal"] / 1024))
         met = met and r["peak_kib"] <= r["memory_goal"]
+    if r["group"]:
+        goals.append("reference's peak %.1f MiB" % (r["reference_peak_kib"] / 1024))
     if r["entries"]:
         goals.append("%.1f µs, %.2f KiB an entry" % (r["launcher"] / r["entries"] * 1e6, r["peak_kib"] / r["entries"]))
     verdict = ("ok" if met else "MISSED") if any(r[k] is not None for k in ("goal", "cpu_goal", "cpu_limit")) else ""

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A player's line in front of a server on loopback, for the bench's line rows.
 
-Every connection accepted on 127.0.0.1 is relayed to SERVER_PORT on 127.0.0.1. Each direction
+Every connection accepted on 127.0.0.1:LISTEN_PORT is relayed to SERVER_PORT on 127.0.0.1. Each direction
 holds every byte DELAY_MS before passing it on; the bytes towards the client share one link of
 RATE_MBIT megabits a second, in the order they left the server (so many connections split the
 line, as they would on a player's); and a new connection's first bytes reach the server no sooner
@@ -9,18 +9,19 @@ than a round trip after it was accepted, which is what a TCP handshake costs on 
 connection holds at most 512 KiB it has read and not yet passed on, then reads no more until it
 has (so a large download paces itself to the line instead of being read ahead whole).
 
-    line_relay.py SERVER_PORT [DELAY_MS [RATE_MBIT]]   (defaults 20 ms each way, 100 Mbit/s)
+    line_relay.py LISTEN_PORT SERVER_PORT [DELAY_MS [RATE_MBIT]]   (defaults 20 ms each way, 100 Mbit/s)
 
-Prints the port it listens on as its one line of output, once it listens; ends on SIGTERM.
+Prints "listening" once it listens; ends on SIGTERM.
 """
 import asyncio
 import collections
 import signal
 import sys
 
-server_port = int(sys.argv[1])
-delay = (float(sys.argv[2]) if len(sys.argv) > 2 else 20.0) / 1000.0
-rate = (float(sys.argv[3]) if len(sys.argv) > 3 else 100.0) * 1e6 / 8.0  # bytes a second
+listen_port = int(sys.argv[1])
+server_port = int(sys.argv[2])
+delay = (float(sys.argv[3]) if len(sys.argv) > 3 else 20.0) / 1000.0
+rate = (float(sys.argv[4]) if len(sys.argv) > 4 else 100.0) * 1e6 / 8.0  # bytes a second
 held_most = 512 * 1024
 piece = 64 * 1024
 
@@ -116,8 +117,8 @@ async def relay(client_reader, client_writer):
 
 
 async def main():
-    server = await asyncio.start_server(relay, "127.0.0.1", 0, backlog=1024)
-    print(server.sockets[0].getsockname()[1], flush=True)
+    server = await asyncio.start_server(relay, "127.0.0.1", listen_port, backlog=1024)
+    print("listening", flush=True)
     stop = asyncio.Event()
     asyncio.get_running_loop().add_signal_handler(signal.SIGTERM, stop.set)
     await stop.wait()

@@ -151,11 +151,7 @@ struct RequestsAhead::State {
     }
     auto made = std::make_unique<Flight>(rules);
     CURL* handle = made->transfer.handle();
-    if (handle == nullptr || lib().easySetopt(handle, CURLOPT_PRIVATE, made.get()) != CURLE_OK ||
-        // A transfer waits for a connection that may multiplex it rather than open one more.
-        lib().easySetopt(handle, CURLOPT_PIPEWAIT, 1L) != CURLE_OK) {
-      return nullptr;
-    }
+    if (handle == nullptr || lib().easySetopt(handle, CURLOPT_PRIVATE, made.get()) != CURLE_OK) return nullptr;
     made->sink.largest = limits.largestBody;
     flights.push_back(std::move(made));
     return flights.back().get();
@@ -166,6 +162,10 @@ struct RequestsAhead::State {
     Flight* flight = freeFlight();
     if (flight == nullptr) return false;
     flight->sink.reset(item.adopter);
+    // Over TLS a transfer waits for a connection that may multiplex it (HTTP/2) rather than open
+    // one more; plain http is never multiplexed, and waiting there would take turns.
+    const long waitForMultiplexing = item.url.starts_with("https:") ? 1L : 0L;
+    if (lib().easySetopt(flight->transfer.handle(), CURLOPT_PIPEWAIT, waitForMultiplexing) != CURLE_OK) return false;
     if (!flight->transfer.start(item.url, flight->sink)) {
       (void)flight->transfer.outcome();
       return false;
@@ -214,8 +214,8 @@ struct RequestsAhead::State {
       changed = changed || !launched;
     };
     // The item the caller waits for is the lowest there is, and goes first whatever the limits.
-    if (auto first = s.items.begin(); first != s.items.end() && first->second.adopter != nullptr &&
-                                      first->second.stage == Stage::Waiting) {
+    if (auto first = s.items.begin();
+        first != s.items.end() && first->second.adopter != nullptr && first->second.stage == Stage::Waiting) {
       start(first);
     }
     for (auto item = s.items.begin(); item != s.items.end(); ++item) {

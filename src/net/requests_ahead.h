@@ -27,8 +27,8 @@ namespace zentaria {
 class RequestsAhead {
  public:
   struct Limits {
-    std::size_t inFlight = 16;                 // transfers at once
-    std::size_t largestBody = 512 * 1024;      // held of one answer before it waits for its turn
+    std::size_t inFlight = 32;                 // transfers at once
+    std::size_t largestBody = 256 * 1024;      // held of one answer before it waits for its turn
     std::size_t heldBytes = 16 * 1024 * 1024;  // held of all answers, received or reserved in flight
   };
 
