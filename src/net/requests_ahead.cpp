@@ -2,8 +2,6 @@
 
 #include <map>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "core/hand_over.h"
 #include "core/worker_threads.h"
@@ -19,9 +17,10 @@ const CurlLibrary& lib() { return *curlLibrary(); }
 // again: a cancel ends every transfer ahead within about this time.
 constexpr int pollMilliseconds = 100;
 
-// The bytes libcurl receives at once on a transfer ahead (a buffer of this size each): the bodies
-// held ahead are small, and a large one streams at the line's pace.
-constexpr long receiveBuffer = 64 * 1024;
+// The bytes libcurl receives at once on a transfer ahead, as on the client's own: a long answer
+// streamed to its file costs a fifth less CPU time in pieces this large (docs/speed.md). A buffer
+// is only as resident as the largest piece received into it, which for a small file is the file.
+constexpr long receiveBuffer = 512 * 1024;
 
 // A 200 answer held whole.
 struct Answer {
@@ -131,7 +130,7 @@ struct RequestsAhead::State {
   Limits limits;
   CURLM* multi = nullptr;  // made before the thread starts and freed after it ends
   HandOver<Shared> shared;
-  std::thread thread;
+  std::optional<WorkerThreads> thread;  // started once the multi handle is made
 
   // The thread's own.
   std::vector<std::unique_ptr<Flight>> flights;
@@ -140,6 +139,8 @@ struct RequestsAhead::State {
   std::size_t busy = 0;
 
   State(const HttpClient::Rules& clientRules, Limits given) : rules(clientRules), limits(given) {}
+
+  bool running() const { return thread && !thread->empty(); }
 
   void wakeThread() const {
     if (multi != nullptr) lib().multiWakeup(multi);
@@ -249,8 +250,9 @@ struct RequestsAhead::State {
     if (flight.transfer.outcome()) {
       if (flight.sink.adopter != nullptr) {
         if (flight.sink.handOver()) done.stage = Stage::Given;
-      } else if ((done.answer = flight.sink.held())) {
-        done.stage = Stage::Fetched;
+      } else {
+        done.answer = flight.sink.held();
+        if (done.answer) done.stage = Stage::Fetched;
       }
     }
     ended.push_back(std::move(done));
@@ -301,18 +303,14 @@ RequestsAhead::RequestsAhead(HttpClient& client, Limits limits)
   t.multi = lib().multiInit();
   if (t.multi == nullptr) return;
   lib().multiSetopt(t.multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(limits.inFlight));
-  try {
-    t.thread = startThread({}, [&t] { t.run(); });
-  } catch (const std::system_error&) {
-    // No thread to spare: nothing is fetched ahead.
-  }
+  t.thread.emplace(1, [&t] { t.run(); });  // none where the system has no thread to spare
 }
 
 RequestsAhead::~RequestsAhead() {
   State& t = *state_;
   t.shared.stop();
   t.wakeThread();
-  if (t.thread.joinable()) t.thread.join();
+  if (t.thread) t.thread->join();
   // The handles are out of the multi handle, which goes first with its connections.
   if (t.multi != nullptr) lib().multiCleanup(t.multi);
   t.flights.clear();
@@ -320,7 +318,7 @@ RequestsAhead::~RequestsAhead() {
 
 void RequestsAhead::ask(std::vector<std::pair<std::size_t, std::string>> items) {
   State& t = *state_;
-  if (!t.thread.joinable() || items.empty()) return;
+  if (!t.running() || items.empty()) return;
   {
     auto s = t.shared.lock();
     for (auto& [number, url] : items) {
@@ -332,14 +330,14 @@ void RequestsAhead::ask(std::vector<std::pair<std::size_t, std::string>> items) 
 
 bool RequestsAhead::take(std::size_t number, ResponseSink& sink) {
   State& t = *state_;
-  if (!t.thread.joinable()) return false;
+  if (!t.running()) return false;
   std::optional<Answer> answer;
   State::Stage stage = State::Stage::Dropped;
   {
     auto s = t.shared.lock();
     auto& items = s->items;
     for (auto item = items.begin(); item != items.end() && item->first < number; item = items.erase(item)) {
-      if (item->second.answer) s->heldBytes -= item->second.answer->body.size();
+      if (const auto& held = item->second.answer) s->heldBytes -= held->body.size();
     }
     s->passed = number;
     if (const auto item = items.find(number); item != items.end()) {
@@ -352,10 +350,8 @@ bool RequestsAhead::take(std::size_t number, ResponseSink& sink) {
         });
       }
       stage = item->second.stage;
-      if (item->second.answer) {
-        s->heldBytes -= item->second.answer->body.size();
-        answer = std::move(item->second.answer);
-      }
+      answer = std::move(item->second.answer);
+      if (answer) s->heldBytes -= answer->body.size();
       items.erase(item);
     }
     s->passed = number + 1;

@@ -86,11 +86,17 @@ TEST(RequestsAhead, AWhole200AnswerIsGivenAndAnythingElseLeftToTheCaller) {
     bool given;
     std::string body;
   } cases[] = {
-      {"small", true, "content of small"}, {"missing", false, ""},         {"moved", true, "content of small"},
-      {"large", true, files.large},        {"large-gzip", true, files.large}, {"broken", false, ""},
-      {"empty", true, ""},                 {"other", true, "content of other"},
+      {"small", true, "content of small"},
+      {"missing", false, ""},
+      {"moved", true, "content of small"},
+      {"large", true, files.large},
+      {"large-gzip", true, files.large},
+      {"broken", false, ""},
+      {"empty", true, ""},
+      {"other", true, "content of other"},
   };
   std::vector<std::pair<std::size_t, std::string>> items;
+  items.reserve(std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) items.emplace_back(i, files.http.url("/file/" + cases[i].name));
   ahead.ask(items);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -152,6 +158,7 @@ TEST(RequestsAhead, TransfersRunAtOnceUpToTheirBound) {
   limits.inFlight = bound;
   RequestsAhead ahead(client, limits);
   std::vector<std::pair<std::size_t, std::string>> asked;
+  asked.reserve(items);
   for (int i = 0; i < items; ++i) asked.emplace_back(i, http.url("/held/" + std::to_string(i)));
   ahead.ask(asked);
   for (int i = 0; i < items; ++i) {
@@ -176,8 +183,8 @@ TEST(RequestsAhead, TheClientsRulesHold) {
   HttpClientOptions options;
   options.resolve = {"updates.test:80:127.0.0.1", "silent.test:" + std::to_string(silent.port()) + ":127.0.0.1"};
   options.connectTimeout = 300ms;
-  HttpClient client(options, proxies({{"HTTP_PROXY", "127.0.0.1:" + std::to_string(proxy.port())},
-                                      {"NO_PROXY", "silent.test"}}));
+  HttpClient client(
+      options, proxies({{"HTTP_PROXY", "127.0.0.1:" + std::to_string(proxy.port())}, {"NO_PROXY", "silent.test"}}));
   RequestsAhead ahead(client);
   ahead.ask({{0, "http://updates.test/x"}, {1, "http://silent.test:" + std::to_string(silent.port()) + "/x"}});
   RecordingResponse proxied;
@@ -195,24 +202,26 @@ TEST(RequestsAhead, ACancelEndsEveryTransferInFlight) {
   int disconnected = 0;
   test::HttpServer http;
   http.server().Get(R"(/endless/\d+)", [&](const httplib::Request&, httplib::Response& r) {
-    r.set_chunked_content_provider("application/octet-stream", [&, counted = false](std::size_t, httplib::DataSink& sink) mutable {
-      std::unique_lock lock(mutex);
-      if (!std::exchange(counted, true)) ++sending;
-      changed.notify_all();
-      if (!sink.write("x", 1)) {
-        ++disconnected;
-        changed.notify_all();
-        return false;
-      }
-      changed.wait_for(lock, 20ms);  // pacing
-      return true;
-    });
+    r.set_chunked_content_provider("application/octet-stream",
+                                   [&, counted = false](std::size_t, httplib::DataSink& sink) mutable {
+                                     std::unique_lock lock(mutex);
+                                     if (!std::exchange(counted, true)) ++sending;
+                                     changed.notify_all();
+                                     if (!sink.write("x", 1)) {
+                                       ++disconnected;
+                                       changed.notify_all();
+                                       return false;
+                                     }
+                                     changed.wait_for(lock, 20ms);  // pacing
+                                     return true;
+                                   });
   });
   http.start();
   HttpClient client({}, proxies({}));
   {
     RequestsAhead ahead(client);
     std::vector<std::pair<std::size_t, std::string>> asked;
+    asked.reserve(items);
     for (int i = 0; i < items; ++i) asked.emplace_back(i, http.url("/endless/" + std::to_string(i)));
     ahead.ask(asked);
     {

@@ -11,6 +11,8 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "core/file_replacement.h"
@@ -46,8 +48,9 @@ std::string quoted(const std::string& s) {
 class SyncTest : public testing::Test {
  protected:
   SyncTest() : cwd(game.path()) {
-    http.server().Get("/game/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
+    http.server().Get("/game/filelist.json", [this](const httplib::Request& request, httplib::Response& r) {
       const std::lock_guard lock(mutex);
+      manifestConnection = test::HttpServer::clientPort(request);
       if (manifestAnswer) return manifestAnswer(r);
       r.status = manifestStatus;
       r.set_content(manifest, "application/json");
@@ -69,6 +72,7 @@ class SyncTest : public testing::Test {
         hook = std::exchange(beforeDownload, nullptr);
       }
       if (hook) hook();
+      if (answerFirst && answerFirst(request, r)) return;
       const std::lock_guard lock(mutex);
       ++downloads[request.matches[1]];
       if (const auto answer = answers.find(request.matches[1]); answer != answers.end()) return answer->second(r);
@@ -121,6 +125,11 @@ class SyncTest : public testing::Test {
     manifestAnswer = std::move(answer);
   }
 
+  int manifestConnectionNow() {
+    const std::lock_guard lock(mutex);
+    return manifestConnection;
+  }
+
   int downloadsOf(const std::string& name) {
     const std::lock_guard lock(mutex);
     return downloads[name];
@@ -149,6 +158,10 @@ class SyncTest : public testing::Test {
   std::function<void()> beforeDownload;  // runs once, on the server's thread, before a file is served
   std::map<std::string, std::string> files;
   std::map<std::string, std::function<void(httplib::Response&)>> answers;  // /files/NAME answered its own way
+  // Set before the sync, asked first of every file request on the server's threads (the fixture's
+  // lock not held): true when it answered the request itself.
+  std::function<bool(const httplib::Request&, httplib::Response&)> answerFirst;
+  int manifestConnection = 0;  // the client port the last manifest request came from
   std::map<std::string, int> downloads;
 };
 
@@ -693,6 +706,177 @@ TEST_F(SyncTest, WithKeysOnlyTheSignedManifestIsActedOn) {
       EXPECT_FALSE(fs::exists(game.path() / "a.dat")) << c.name;
     }
   }
+}
+
+// The files a sync will download are asked for ahead of it, many at once; servers that answer
+// those requests badly (one that serves a single connection and refuses the others with 503, one
+// whose first answer to each file breaks off) still see every file fetched again in its turn,
+// and the sync's texts, progress and files are those of one that fetches one file at a time.
+TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
+  http.server().set_keep_alive_max_count(1000);  // the one connection lasts the whole sync
+  for (const std::string kind : {"one connection", "broken first answers"}) {
+    SCOPED_TRACE(kind);
+    std::mutex seenMutex;
+    std::set<std::string> answered;
+    int refused = 0;
+    answerFirst = [&](const httplib::Request& request, httplib::Response& r) {
+      const std::lock_guard lock(seenMutex);
+      if (kind == "one connection") {  // the manifest's, on which the sync fetches in turn
+        if (test::HttpServer::clientPort(request) == manifestConnectionNow()) return false;
+        ++refused;
+        r.status = 503;
+        return true;
+      }
+      if (!answered.insert(request.matches[1]).second) return false;
+      r.set_content_provider(4096, "application/octet-stream", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+        sink.write("half", 4);
+        return false;
+      });
+      return true;
+    };
+    std::vector<std::string> entries;
+    std::vector<std::string> texts;
+    std::vector<double> values;
+    constexpr int count = 20;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = kind.substr(0, 3) + std::to_string(100 + i);
+      entries.push_back(publish(name, name + ".dat", "content of " + name));
+      texts.insert(texts.end(), {"Kontrol ediliyor: " + name, "İndiriliyor: " + name});
+      values.insert(values.end(), {static_cast<double>(i) / count, static_cast<double>(i) / count});
+    }
+    values.push_back(1.0);
+    setManifest(entries);
+    const Status result = sync();
+    answerFirst = nullptr;
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(status.texts, texts);
+    std::vector<double> shown = progress.values;
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    EXPECT_EQ(shown, values);
+    for (int i = 0; i < count; ++i) {
+      const std::string name = kind.substr(0, 3) + std::to_string(100 + i);
+      EXPECT_EQ(test::readFile(game.path() / (name + ".dat")), "content of " + name);
+      if (kind != "one connection") {
+        EXPECT_EQ(downloadsOf(name), 1) << name;  // once more after its broken first answer
+      }
+    }
+    if (kind == "one connection") {
+      EXPECT_GT(refused, 0);
+    } else {
+      EXPECT_EQ(answered.size(), static_cast<std::size_t>(count));
+    }
+    for (const auto& file : fs::directory_iterator(game.path())) {
+      EXPECT_FALSE(isStagedFileName(file.path().filename().string())) << file.path();
+    }
+  }
+}
+
+// A slow answer for an early file and fast ones for later files: the later requests overtake
+// the early one, and the sync still shows, writes and counts the files in the manifest's order.
+TEST_F(SyncTest, ASlowAnswerForAnEarlyFileKeepsTheSyncsOrder) {
+  std::mutex seenMutex;
+  std::condition_variable seenChanged;
+  std::set<std::string> requested;
+  bool overtaken = false;
+  answerFirst = [&](const httplib::Request& request, httplib::Response&) {
+    std::unique_lock lock(seenMutex);
+    requested.insert(request.matches[1]);
+    seenChanged.notify_all();
+    if (request.matches[1] == "early") {
+      overtaken = seenChanged.wait_for(lock, std::chrono::seconds(30), [&] { return requested.contains("late4"); });
+    }
+    return false;
+  };
+  std::vector<std::string> entries{publish("early", "early.dat", "E")};
+  std::vector<std::string> texts{"Kontrol ediliyor: early", "İndiriliyor: early"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "late" + std::to_string(i);
+    entries.push_back(publish(name, name + ".dat", name));
+    texts.insert(texts.end(), {"Kontrol ediliyor: " + name, "İndiriliyor: " + name});
+  }
+  setManifest(entries);
+  const Status result = sync();
+  answerFirst = nullptr;
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_TRUE(overtaken);
+  EXPECT_EQ(status.texts, texts);
+  EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+  EXPECT_EQ(test::readFile(game.path() / "early.dat"), "E");
+  EXPECT_EQ(test::readFile(game.path() / "late4.dat"), "late4");
+  EXPECT_EQ(downloadsOf("early") + downloadsOf("late4"), 2);
+}
+
+// The first failure stops the sync with that file's own words, and nothing fetched ahead for a
+// later file is written, though its answer came first.
+TEST_F(SyncTest, AFailureStopsTheSyncBeforeAnythingFetchedAheadIsWritten) {
+  std::mutex seenMutex;
+  std::condition_variable seenChanged;
+  std::set<std::string> requested;
+  answerFirst = [&](const httplib::Request& request, httplib::Response& r) {
+    std::unique_lock lock(seenMutex);
+    requested.insert(request.matches[1]);
+    seenChanged.notify_all();
+    if (request.matches[1] != "missing") return false;
+    seenChanged.wait_for(lock, std::chrono::seconds(30),
+                         [&] { return requested.contains("b") && requested.contains("c"); });
+    r.status = 404;
+    return true;
+  };
+  setManifest({publish("a", "a.dat", "A"), entry("m", "m.dat", http.url("/files/missing"), test::digestOf("M")),
+               publish("b", "b.dat", "B"), publish("c", "c.dat", "C")});
+  const Status result = sync();
+  answerFirst = nullptr;
+  EXPECT_EQ(test::errorOf(result), "indirme hatası (m): sunucu hatası: 404 Not Found");
+  EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A");
+  EXPECT_EQ(downloadsOf("b") + downloadsOf("c"), 2);  // fetched ahead
+  EXPECT_FALSE(fs::exists(game.path() / "b.dat"));
+  EXPECT_FALSE(fs::exists(game.path() / "c.dat"));
+  EXPECT_EQ(status.texts.back(), "İndiriliyor: m");
+  EXPECT_EQ(progress.values.back(), 0.25);
+  for (const auto& file : fs::directory_iterator(game.path())) {
+    EXPECT_FALSE(isStagedFileName(file.path().filename().string())) << file.path();
+  }
+}
+
+// Closing the window cancels the sync: every transfer in flight ends, the ones ahead too, and the
+// sync fails with the cancel of the file it was writing.
+TEST_F(SyncTest, ACancelEndsEveryTransferInFlight) {
+  std::mutex seenMutex;
+  std::condition_variable seenChanged;
+  int sending = 0;
+  int ended = 0;
+  answerFirst = [&](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("application/octet-stream",
+                                   [&, counted = false](std::size_t, httplib::DataSink& sink) mutable {
+                                     std::unique_lock lock(seenMutex);
+                                     if (!std::exchange(counted, true)) ++sending;
+                                     seenChanged.notify_all();
+                                     if (!sink.write("x", 1)) {
+                                       ++ended;
+                                       seenChanged.notify_all();
+                                       return false;
+                                     }
+                                     seenChanged.wait_for(lock, std::chrono::milliseconds(20));  // pacing
+                                     return true;
+                                   });
+    return true;
+  };
+  constexpr int count = 4;
+  std::vector<std::string> entries;
+  entries.reserve(count);
+  for (int i = 0; i < count; ++i) entries.push_back(publish("e" + std::to_string(i), "e" + std::to_string(i), "E"));
+  setManifest(entries);
+  auto synced = std::async(std::launch::async, [this] { return sync(); });
+  {
+    std::unique_lock lock(seenMutex);
+    ASSERT_TRUE(seenChanged.wait_for(lock, std::chrono::seconds(30), [&] { return sending == count; }));
+  }
+  client.cancel();
+  ASSERT_EQ(synced.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(test::errorOf(synced.get()), "indirme hatası (e0): indirme hatası: transfer cancelled");
+  std::unique_lock lock(seenMutex);
+  EXPECT_TRUE(seenChanged.wait_for(lock, std::chrono::seconds(30), [&] { return ended == count; })) << ended;
 }
 
 TEST_F(SyncTest, WorksWithoutProgressBar) {
