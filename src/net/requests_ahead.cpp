@@ -184,10 +184,16 @@ struct RequestsAhead::State {
     --busy;
   }
 
+  // The stage of the item the caller waits for, the lowest there is, if it waits.
+  static std::optional<Stage> awaited(const Shared& s) {
+    const auto first = s.items.begin();
+    if (first == s.items.end() || first->second.adopter == nullptr) return std::nullopt;
+    return first->second.stage;
+  }
+
   // Under the lock: hands over what ended, gives the caller's sink to the transfer it waits for,
-  // gives up what was passed and starts what may start. Whether an item changed.
-  bool exchange(Shared& s) {
-    bool changed = !ended.empty();
+  // gives up what was passed and starts what may start.
+  void exchange(Shared& s) {
     for (Ended& done : ended) {
       auto item = s.items.find(done.number);
       if (item == s.items.end()) continue;  // taken or given up meanwhile
@@ -210,9 +216,7 @@ struct RequestsAhead::State {
       if (flight->sink.paused) resumed.push_back(flight.get());
     }
     const auto start = [&](std::map<std::size_t, Item>::iterator item) {
-      const bool launched = launch(item->first, item->second);
-      item->second.stage = launched ? Stage::InFlight : Stage::Dropped;
-      changed = changed || !launched;
+      item->second.stage = launch(item->first, item->second) ? Stage::InFlight : Stage::Dropped;
     };
     // The item the caller waits for is the lowest there is, and goes first whatever the limits.
     if (auto first = s.items.begin();
@@ -223,7 +227,6 @@ struct RequestsAhead::State {
       if (busy >= limits.inFlight || s.heldBytes + (busy + 1) * limits.largestBody > limits.heldBytes) break;
       if (item->second.stage == Stage::Waiting) start(item);
     }
-    return changed;
   }
 
   // Every transfer ends; everything not held whole is dropped.
@@ -263,13 +266,14 @@ struct RequestsAhead::State {
       {
         auto s = shared.lock();
         if (s.stopped()) break;
-        bool changed = true;
+        // The caller is woken only when what it waits for has changed.
+        const std::optional<Stage> before = awaited(*s);
         if (rules.cancelled.load(std::memory_order_relaxed)) {
           dropAll(*s);
         } else {
-          changed = exchange(*s);
+          exchange(*s);
         }
-        if (changed) s.wake();
+        if (awaited(*s) != before) s.wake();
       }
       for (Flight* flight : resumed) {
         flight->sink.paused = false;
