@@ -59,7 +59,7 @@ class UpdaterWindowTest : public test::GuiTest {
     // A file whose content is its name (a letter), sent after a pause longer than many frames,
     // once every letter before it has been sent: however many the client asks for at once, one
     // answer comes at a time, in the sync's order.
-    http.server().Get(R"(/paced/([a-z]))", [this](const httplib::Request& request, httplib::Response& r) {
+    http.server().Get(R"(/paced/(.))", [this](const httplib::Request& request, httplib::Response& r) {
       const std::string name = request.matches[1].str();
       std::unique_lock lock(pacedMutex);
       pacedChanged.wait(lock, [&] {

@@ -143,7 +143,7 @@ TEST(RequestsAhead, TransfersRunAtOnceUpToTheirBound) {
   int most = 0;
   int started = 0;
   test::HttpServer http;
-  http.server().Get(R"(/held/(\d+))", [&](const httplib::Request& request, httplib::Response& r) {
+  http.server().Get(R"(/held/(.+))", [&](const httplib::Request& request, httplib::Response& r) {
     std::unique_lock lock(mutex);
     ++started;
     most = std::max(most, ++active);
@@ -201,7 +201,7 @@ TEST(RequestsAhead, ACancelEndsEveryTransferInFlight) {
   int sending = 0;
   int disconnected = 0;
   test::HttpServer http;
-  http.server().Get(R"(/endless/\d+)", [&](const httplib::Request&, httplib::Response& r) {
+  http.server().Get(R"(/endless/.+)", [&](const httplib::Request&, httplib::Response& r) {
     r.set_chunked_content_provider("application/octet-stream",
                                    [&, counted = false](std::size_t, httplib::DataSink& sink) mutable {
                                      std::unique_lock lock(mutex);

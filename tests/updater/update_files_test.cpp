@@ -840,7 +840,7 @@ TEST_F(SyncTest, AFailureStopsTheSyncBeforeAnythingFetchedAheadIsWritten) {
 }
 
 // Closing the window cancels the sync: every transfer in flight ends, the ones ahead too, and the
-// sync fails with the cancel of the file it was writing.
+// sync fails with the cancel of the file it was at.
 TEST_F(SyncTest, ACancelEndsEveryTransferInFlight) {
   std::mutex seenMutex;
   std::condition_variable seenChanged;
@@ -874,7 +874,12 @@ TEST_F(SyncTest, ACancelEndsEveryTransferInFlight) {
   }
   client.cancel();
   ASSERT_EQ(synced.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  EXPECT_EQ(test::errorOf(synced.get()), "indirme hatası (e0): indirme hatası: transfer cancelled");
+  // Before its answer (the transfer ahead ended, the one in turn refused) or within its body (when
+  // the sync had fetched it in turn itself, having come to it before the digest workers).
+  const std::string error = test::errorOf(synced.get());
+  EXPECT_TRUE(error == "indirme hatası (e0): indirme hatası: transfer cancelled" ||
+              error == "indirme hatası (e0): yazma hatası: transfer cancelled")
+      << error;
   std::unique_lock lock(seenMutex);
   EXPECT_TRUE(seenChanged.wait_for(lock, std::chrono::seconds(30), [&] { return ended == count; })) << ended;
 }
