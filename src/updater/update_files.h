@@ -17,6 +17,12 @@ namespace zentaria {
 // are never touched; what a killed launcher's download left in a folder is removed when this
 // sync first downloads into it. The first failure stops the sync; files already downloaded stay.
 //
+// Once the manifest has been decoded whole (and, signed, checked), the files found stale are asked
+// for ahead of the sync, many at once (see RequestsAhead), while the sync still checks, reports,
+// writes and verifies the entries one after another in order: an answer fetched ahead is written
+// only in its entry's turn, and an entry whose transfer ahead failed in any way is fetched again
+// then, with that outcome.
+//
 // One sync per game folder at a time: while another process or thread syncs the working
 // directory, this one shows "Başka bir güncelleme sürüyor, bekleniyor..." on `statusLabel` and
 // waits for it to end (see FolderLock), then syncs and finds its files up to date. A folder whose

@@ -28,6 +28,17 @@ ProxyEnvironment proxies(const std::map<std::string, std::string>& variables) {
   });
 }
 
+// Starts `http` after one request of its own: the first request a cpp-httplib server answers
+// makes what the library keeps for later ones, and made while many requests arrive at once that
+// looks unordered to ThreadSanitizer (the library is not built with it).
+void startWarm(test::HttpServer& http) {
+  http.server().Get("/warm-up", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/plain"); });
+  http.start();
+  HttpClient client({}, proxies({}));
+  RecordingResponse warm;
+  ASSERT_TRUE(client.get(http.url("/warm-up"), warm).has_value());
+}
+
 // Files of every kind an answer ahead can be, each request counted.
 class Files {
  public:
@@ -56,7 +67,7 @@ class Files {
         r.set_content("content of " + name, "application/octet-stream");
       }
     });
-    http.start();
+    startWarm(http);
   }
 
   int requestsOf(const std::string& name) {
@@ -152,7 +163,7 @@ TEST(RequestsAhead, TransfersRunAtOnceUpToTheirBound) {
     --active;
     r.set_content("held " + request.matches[1].str(), "application/octet-stream");
   });
-  http.start();
+  startWarm(http);
   HttpClient client({}, proxies({}));
   RequestsAhead::Limits limits;
   limits.inFlight = bound;
@@ -177,7 +188,7 @@ TEST(RequestsAhead, TheClientsRulesHold) {
   proxy.server().Get(".*", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("via proxy", "application/octet-stream");
   });
-  proxy.start();
+  startWarm(proxy);
   test::LoopbackListener silent;
   silent.stopAnswering();
   HttpClientOptions options;
@@ -216,7 +227,7 @@ TEST(RequestsAhead, ACancelEndsEveryTransferInFlight) {
                                      return true;
                                    });
   });
-  http.start();
+  startWarm(http);
   HttpClient client({}, proxies({}));
   {
     RequestsAhead ahead(client);

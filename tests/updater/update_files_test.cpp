@@ -67,12 +67,14 @@ class SyncTest : public testing::Test {
     });
     http.server().Get(R"(/files/(.+))", [this](const httplib::Request& request, httplib::Response& r) {
       std::function<void()> hook;
+      std::function<bool(const httplib::Request&, httplib::Response&)> first;
       {
         const std::lock_guard lock(mutex);
         hook = std::exchange(beforeDownload, nullptr);
+        first = answerFirst;
       }
       if (hook) hook();
-      if (answerFirst && answerFirst(request, r)) return;
+      if (first && first(request, r)) return;
       const std::lock_guard lock(mutex);
       ++downloads[request.matches[1]];
       if (const auto answer = answers.find(request.matches[1]); answer != answers.end()) return answer->second(r);
@@ -125,6 +127,12 @@ class SyncTest : public testing::Test {
     manifestAnswer = std::move(answer);
   }
 
+  // Asks `answer` first of every file request from now on (none: of none).
+  void setAnswerFirst(std::function<bool(const httplib::Request&, httplib::Response&)> answer) {
+    const std::lock_guard lock(mutex);
+    answerFirst = std::move(answer);
+  }
+
   int manifestConnectionNow() {
     const std::lock_guard lock(mutex);
     return manifestConnection;
@@ -143,11 +151,9 @@ class SyncTest : public testing::Test {
 
   test::TempDir game;
   test::WorkingDirectory cwd;
-  test::HttpServer http;
-  HttpClient client;
-  test::RecordingProgress progress;
-  test::RecordingStatus status;
 
+  // What the server's handlers use, declared before the server: its threads may still be
+  // answering requests made ahead of a sync when a test ends.
   std::mutex mutex;
   std::string signature;
   int signatureStatus = 200;
@@ -158,11 +164,16 @@ class SyncTest : public testing::Test {
   std::function<void()> beforeDownload;  // runs once, on the server's thread, before a file is served
   std::map<std::string, std::string> files;
   std::map<std::string, std::function<void(httplib::Response&)>> answers;  // /files/NAME answered its own way
-  // Set before the sync, asked first of every file request on the server's threads (the fixture's
-  // lock not held): true when it answered the request itself.
+  // Asked first of every file request on the server's threads (the fixture's lock not held):
+  // true when it answered the request itself. Set through setAnswerFirst().
   std::function<bool(const httplib::Request&, httplib::Response&)> answerFirst;
   int manifestConnection = 0;  // the client port the last manifest request came from
   std::map<std::string, int> downloads;
+
+  test::HttpServer http;
+  HttpClient client;
+  test::RecordingProgress progress;
+  test::RecordingStatus status;
 };
 
 TEST_F(SyncTest, UpToDateFilesAreOnlyChecked) {
@@ -719,7 +730,7 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
     std::mutex seenMutex;
     std::set<std::string> answered;
     int refused = 0;
-    answerFirst = [&](const httplib::Request& request, httplib::Response& r) {
+    setAnswerFirst([&](const httplib::Request& request, httplib::Response& r) {
       const std::lock_guard lock(seenMutex);
       if (kind == "one connection") {  // the manifest's, on which the sync fetches in turn
         if (test::HttpServer::clientPort(request) == manifestConnectionNow()) return false;
@@ -733,7 +744,7 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
         return false;
       });
       return true;
-    };
+    });
     std::vector<std::string> entries;
     std::vector<std::string> texts;
     std::vector<double> values;
@@ -747,7 +758,7 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
     values.push_back(1.0);
     setManifest(entries);
     const Status result = sync();
-    answerFirst = nullptr;
+    setAnswerFirst(nullptr);
     ASSERT_TRUE(result.has_value()) << result.error().message;
     EXPECT_EQ(status.texts, texts);
     std::vector<double> shown = progress.values;
@@ -779,7 +790,7 @@ TEST_F(SyncTest, ASlowAnswerForAnEarlyFileKeepsTheSyncsOrder) {
   std::condition_variable seenChanged;
   std::set<std::string> requested;
   bool overtaken = false;
-  answerFirst = [&](const httplib::Request& request, httplib::Response&) {
+  setAnswerFirst([&](const httplib::Request& request, httplib::Response&) {
     std::unique_lock lock(seenMutex);
     requested.insert(request.matches[1]);
     seenChanged.notify_all();
@@ -787,7 +798,7 @@ TEST_F(SyncTest, ASlowAnswerForAnEarlyFileKeepsTheSyncsOrder) {
       overtaken = seenChanged.wait_for(lock, std::chrono::seconds(30), [&] { return requested.contains("late4"); });
     }
     return false;
-  };
+  });
   std::vector<std::string> entries{publish("early", "early.dat", "E")};
   std::vector<std::string> texts{"Kontrol ediliyor: early", "İndiriliyor: early"};
   for (int i = 0; i < 5; ++i) {
@@ -797,7 +808,7 @@ TEST_F(SyncTest, ASlowAnswerForAnEarlyFileKeepsTheSyncsOrder) {
   }
   setManifest(entries);
   const Status result = sync();
-  answerFirst = nullptr;
+  setAnswerFirst(nullptr);
   ASSERT_TRUE(result.has_value()) << result.error().message;
   EXPECT_TRUE(overtaken);
   EXPECT_EQ(status.texts, texts);
@@ -813,7 +824,7 @@ TEST_F(SyncTest, AFailureStopsTheSyncBeforeAnythingFetchedAheadIsWritten) {
   std::mutex seenMutex;
   std::condition_variable seenChanged;
   std::set<std::string> requested;
-  answerFirst = [&](const httplib::Request& request, httplib::Response& r) {
+  setAnswerFirst([&](const httplib::Request& request, httplib::Response& r) {
     std::unique_lock lock(seenMutex);
     requested.insert(request.matches[1]);
     seenChanged.notify_all();
@@ -822,11 +833,11 @@ TEST_F(SyncTest, AFailureStopsTheSyncBeforeAnythingFetchedAheadIsWritten) {
                          [&] { return requested.contains("b") && requested.contains("c"); });
     r.status = 404;
     return true;
-  };
+  });
   setManifest({publish("a", "a.dat", "A"), entry("m", "m.dat", http.url("/files/missing"), test::digestOf("M")),
                publish("b", "b.dat", "B"), publish("c", "c.dat", "C")});
   const Status result = sync();
-  answerFirst = nullptr;
+  setAnswerFirst(nullptr);
   EXPECT_EQ(test::errorOf(result), "indirme hatası (m): sunucu hatası: 404 Not Found");
   EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A");
   EXPECT_EQ(downloadsOf("b") + downloadsOf("c"), 2);  // fetched ahead
@@ -846,7 +857,7 @@ TEST_F(SyncTest, ACancelEndsEveryTransferInFlight) {
   std::condition_variable seenChanged;
   int sending = 0;
   int ended = 0;
-  answerFirst = [&](const httplib::Request&, httplib::Response& r) {
+  setAnswerFirst([&](const httplib::Request&, httplib::Response& r) {
     r.set_chunked_content_provider("application/octet-stream",
                                    [&, counted = false](std::size_t, httplib::DataSink& sink) mutable {
                                      std::unique_lock lock(seenMutex);
@@ -861,7 +872,7 @@ TEST_F(SyncTest, ACancelEndsEveryTransferInFlight) {
                                      return true;
                                    });
     return true;
-  };
+  });
   constexpr int count = 4;
   std::vector<std::string> entries;
   entries.reserve(count);
