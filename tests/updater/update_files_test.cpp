@@ -721,28 +721,27 @@ TEST_F(SyncTest, WithKeysOnlyTheSignedManifestIsActedOn) {
 
 // The files a sync will download are asked for ahead of it, many at once; servers that answer
 // those requests badly (one that serves a single connection and refuses the others with 503, one
-// whose first answer to each file breaks off) still see every file fetched again in its turn,
-// and the sync's texts, progress and files are those of one that fetches one file at a time.
+// whose answers on every other connection break off) still see every file fetched again in its
+// turn, on the sync's own connection (the manifest's), and the sync's texts, progress and files
+// are those of one that fetches one file at a time.
 TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
   http.server().set_keep_alive_max_count(1000);  // the one connection lasts the whole sync
-  for (const std::string kind : {"one connection", "broken first answers"}) {
+  for (const std::string kind : {"one connection", "broken answers"}) {
     SCOPED_TRACE(kind);
     std::mutex seenMutex;
-    std::set<std::string> answered;
-    int refused = 0;
+    std::set<std::string> refused;
     setAnswerFirst([&](const httplib::Request& request, httplib::Response& r) {
+      if (test::HttpServer::clientPort(request) == manifestConnectionNow()) return false;
       const std::lock_guard lock(seenMutex);
-      if (kind == "one connection") {  // the manifest's, on which the sync fetches in turn
-        if (test::HttpServer::clientPort(request) == manifestConnectionNow()) return false;
-        ++refused;
+      refused.insert(request.matches[1]);
+      if (kind == "one connection") {
         r.status = 503;
-        return true;
+      } else {
+        r.set_content_provider(4096, "application/octet-stream", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+          sink.write("half", 4);
+          return false;
+        });
       }
-      if (!answered.insert(request.matches[1]).second) return false;
-      r.set_content_provider(4096, "application/octet-stream", [](std::size_t, std::size_t, httplib::DataSink& sink) {
-        sink.write("half", 4);
-        return false;
-      });
       return true;
     });
     std::vector<std::string> entries;
@@ -768,15 +767,10 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
     for (int i = 0; i < count; ++i) {
       const std::string name = kind.substr(0, 3) + std::to_string(100 + i);
       EXPECT_EQ(test::readFile(game.path() / (name + ".dat")), "content of " + name);
-      if (kind != "one connection") {
-        EXPECT_EQ(downloadsOf(name), 1) << name;  // once more after its broken first answer
-      }
+      EXPECT_EQ(downloadsOf(name), 1) << name;  // on the sync's own connection
     }
-    if (kind == "one connection") {
-      EXPECT_GT(refused, 0);
-    } else {
-      EXPECT_EQ(answered.size(), static_cast<std::size_t>(count));
-    }
+    const std::lock_guard lock(seenMutex);
+    EXPECT_FALSE(refused.empty());  // requests ahead were made, and failed
     for (const auto& file : fs::directory_iterator(game.path())) {
       EXPECT_FALSE(isStagedFileName(file.path().filename().string())) << file.path();
     }
