@@ -13,9 +13,12 @@ namespace {
 
 const CurlLibrary& lib() { return *curlLibrary(); }
 
-// How long the thread waits for its connections at most before it looks at the cancel flag
-// again: a cancel ends every transfer ahead within about this time.
-constexpr int pollMilliseconds = 100;
+// How long the thread waits for its connections at most before it looks at the shared state and
+// the cancel flag again. Whoever changes the state also wakes the wait (curl_multi_wakeup), but
+// under Wine that wake-up was seen to go unnoticed, which made every hand-over wait out this
+// bound (a 20-file sync took 1.2 s at 100 ms): short enough that such a wait costs little, long
+// enough that the thread stays asleep between transfers (a hundred wake-ups a second at most).
+constexpr int pollMilliseconds = 10;
 
 // The bytes libcurl receives at once on a transfer ahead, as on the client's own: a long answer
 // streamed to its file costs a fifth less CPU time in pieces this large (docs/speed.md). A buffer

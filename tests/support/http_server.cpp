@@ -44,7 +44,11 @@ HttpServer::~HttpServer() {
 
 void HttpServer::start() {
   // A client that keeps its connection open must not hold the server's shutdown for long.
-  server_->set_keep_alive_timeout(1);
+  server_->set_keep_alive_timeout(idle_.count());
+  // A worker serves one connection while it stays open, and a sync asks for up to 32 files at
+  // once beside its own connection: with fewer workers the rest would wait for idle connections
+  // to time out.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(40); };
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a test server");
   thread_ = std::thread([this] { server_->listen_after_bind(); });

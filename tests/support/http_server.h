@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ class HttpServer {
   // Before start().
   void speakTls12AtMost();
 
+  // How long a kept connection may stay idle before the server closes it: 1 s unless a test
+  // says otherwise (a client that keeps its connection open then holds the server's shutdown
+  // that long). Before start().
+  void keepIdleConnectionsFor(std::chrono::seconds idle) { idle_ = idle; }
+
   // Binds, starts serving and waits until the server accepts connections.
   void start();
 
@@ -46,6 +52,7 @@ class HttpServer {
  private:
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;
+  std::chrono::seconds idle_{1};
   int port_ = 0;
   std::thread thread_;
   // The TLS front, where there is one: its certificate and its nginx.

@@ -85,6 +85,9 @@ class SyncTest : public testing::Test {
       }
       r.set_content(it->second, "application/octet-stream");
     });
+    // The sync's own connection stays open while it waits for answers fetched ahead: tests tell
+    // it from the others.
+    http.keepIdleConnectionsFor(std::chrono::seconds(30));
     http.start();
     game.write("launcher.ini", "[Server]\nBaseURL = " + http.url("/game") + "\n");
   }
@@ -756,7 +759,11 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
     }
     values.push_back(1.0);
     setManifest(entries);
+    const auto t0 = std::chrono::steady_clock::now();
     const Status result = sync();
+    fprintf(stderr, "TIMING %s %lld ms\n", kind.c_str(),
+            (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                .count());
     setAnswerFirst(nullptr);
     ASSERT_TRUE(result.has_value()) << result.error().message;
     EXPECT_EQ(status.texts, texts);
