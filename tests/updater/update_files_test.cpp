@@ -759,11 +759,7 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
     }
     values.push_back(1.0);
     setManifest(entries);
-    const auto t0 = std::chrono::steady_clock::now();
     const Status result = sync();
-    fprintf(stderr, "TIMING %s %lld ms\n", kind.c_str(),
-            (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-                .count());
     setAnswerFirst(nullptr);
     ASSERT_TRUE(result.has_value()) << result.error().message;
     EXPECT_EQ(status.texts, texts);
