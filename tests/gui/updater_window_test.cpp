@@ -62,7 +62,8 @@ class UpdaterWindowTest : public test::GuiTest {
     http.server().Get(R"(/paced/(.))", [this](const httplib::Request& request, httplib::Response& r) {
       const std::string name = request.matches[1].str();
       std::unique_lock lock(pacedMutex);
-      pacedChanged.wait(lock, [&] {
+      // Bounded: a sync that ended early may never ask for an earlier letter.
+      pacedChanged.wait_for(lock, 30s, [&] {
         return pacedSent.contains(name) || pacedSent.size() == static_cast<std::size_t>(name[0] - 'a');
       });
       std::this_thread::sleep_for(200ms);
