@@ -349,8 +349,7 @@ CURL* CurlTransfer::handle() const { return state_->curl; }
 
 bool CurlTransfer::start(const std::string& url, ResponseSink& sink) {
   State& t = *state_;
-  t.request = State::Request{};
-  t.request.sink = &sink;
+  t.request.sink = &sink;  // each request's state is made afresh by prepare()
   t.current = url;
   t.previousScheme.clear();
   t.requests = 0;

@@ -31,6 +31,14 @@ struct Answer {
   std::string body;
 };
 
+// Gives `sink` an answer received before it came: its head, then its body, as they would have
+// arrived.
+Status giveAnswer(ResponseSink& sink, const ResponseHead& head, std::string_view body) {
+  if (Status begun = sink.begin(head); !begun) return begun;
+  if (body.empty()) return {};
+  return sink.write(body);
+}
+
 // Where a transfer ahead's answer goes: held here, up to the largest body (where the transfer
 // pauses), until the caller takes it; from then on straight to the caller's sink. Called on the
 // fetching thread.
@@ -71,12 +79,10 @@ class AheadSink final : public ResponseSink {
   Status handOver() {
     if (given_ || !head_) return {};
     given_ = true;
-    if (Status begun = adopter->begin(*head_); !begun) return begun;
-    if (body_.empty()) return {};
-    Status written = adopter->write(body_);
+    Status given = giveAnswer(*adopter, *head_, body_);
     body_.clear();
     body_.shrink_to_fit();
-    return written;
+    return given;
   }
 
   // The answer of a transfer that ended cleanly before the caller took it.
@@ -174,13 +180,19 @@ struct RequestsAhead::State {
       (void)flight->transfer.outcome();
       return false;
     }
-    if (lib().multiAddHandle(multi, flight->transfer.handle()) != CURLM_OK) return false;
     flight->number = number;
-    flight->busy = true;
+    return fly(*flight);
+  }
+
+  // Puts the flight's request on the multi handle: whether it is there.
+  bool fly(Flight& flight) {
+    if (lib().multiAddHandle(multi, flight.transfer.handle()) != CURLM_OK) return false;
+    flight.busy = true;
     ++busy;
     return true;
   }
 
+  // Takes the flight's request off the multi handle, which ends it if it has not ended.
   void land(Flight& flight) {
     lib().multiRemoveHandle(multi, flight.transfer.handle());
     flight.busy = false;
@@ -246,13 +258,12 @@ struct RequestsAhead::State {
 
   // A transfer of the multi handle ended with `code`.
   void finished(Flight& flight, CURLcode code) {
-    lib().multiRemoveHandle(multi, flight.transfer.handle());
-    if (flight.transfer.ended(code) && lib().multiAddHandle(multi, flight.transfer.handle()) == CURLM_OK) {
-      return;  // on to the redirect's target
-    }
-    flight.busy = false;
-    --busy;
+    land(flight);
     Ended done{flight.number, Stage::Dropped, std::nullopt};
+    if (flight.transfer.ended(code)) {  // on to the redirect's target, unless it cannot go on
+      if (!fly(flight)) ended.push_back(std::move(done));
+      return;
+    }
     if (flight.transfer.outcome()) {
       if (flight.sink.adopter != nullptr) {
         if (flight.sink.handOver()) done.stage = Stage::Given;
@@ -366,8 +377,8 @@ bool RequestsAhead::take(std::size_t number, ResponseSink& sink) {
   t.wakeThread();  // room for more
   if (stage == State::Stage::Given) return true;
   if (!answer) return false;
-  // Held whole before the caller came: given to its sink here, as it would have arrived.
-  return sink.begin(answer->head) && (answer->body.empty() || sink.write(answer->body));
+  // Held whole before the caller came: given to its sink here.
+  return giveAnswer(sink, answer->head, answer->body).has_value();
 }
 
 }  // namespace zentaria

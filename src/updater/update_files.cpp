@@ -177,14 +177,15 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   // The list is declared first: it outlives the workers that read its entries.
   // The transfers ahead are fed by the workers, so they outlive them too.
   Result<PackedFileList> list;
-  RequestsAhead requests(client);
+  std::optional<RequestsAhead> requests;
   std::optional<StaleFetcher> fetcher;
   DigestsAhead ahead(std::clamp(std::thread::hardware_concurrency(), 1u, maxDigestWorkers));
   list = fetchFileList(client, limits, trust, ahead);
   if (!list) return std::unexpected(list.error());
-  // Only now, with the manifest whole and trusted, does any request for a file go out: the files
-  // judged stale are asked for ahead of the sync, which still writes each in its turn.
-  ahead.follow(*list, &fetcher.emplace(*list, requests));
+  // Only now, with the manifest whole and trusted, does any request for a file go out (and the
+  // thread that makes them start): the files judged stale are asked for ahead of the sync, which
+  // still writes each in its turn.
+  ahead.follow(*list, &fetcher.emplace(*list, requests.emplace(client)));
 
   StagedLeftovers leftovers;
   const std::size_t n = list->size();
@@ -207,7 +208,7 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
     statusLabel.setText(sync_messages::downloading(name));
     leftovers.clean(*path);
     ahead.writing();
-    const auto downloaded = downloadFile(client, requests, i, std::string(entry.URL), *path, entry.SHA256);
+    const auto downloaded = downloadFile(client, *requests, i, std::string(entry.URL), *path, entry.SHA256);
     if (!downloaded) return failed(downloaded.error().message);
     // The verdicts on the file that stood at the name are spoiled: the name leads to the new one.
     ahead.written(downloaded->replaced ? downloaded->replaced : downloaded->file);
