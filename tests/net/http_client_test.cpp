@@ -14,6 +14,7 @@
 #include "core/environment.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
+#include "support/proxy_rules.h"
 #include "support/recording_sinks.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
@@ -23,10 +24,6 @@ namespace zentaria {
 namespace {
 
 using test::RecordingResponse;
-
-ProxyEnvironment noProxies() {
-  return ProxyEnvironment([](const std::string&) { return std::optional<std::string>(); });
-}
 
 // A server that redirects /hop/N to /hop/N-1 and answers /hop/0, counting requests.
 class RedirectServer {
@@ -60,7 +57,7 @@ class RedirectServer {
 
 TEST(HttpClient, FollowsNineRedirectsAndRefusesTheTenth) {
   RedirectServer server;
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
 
   RecordingResponse nine;
   ASSERT_TRUE(client.get(server.http.url("/hop/9"), nine).has_value());
@@ -80,7 +77,7 @@ TEST(HttpClient, FollowsNineRedirectsAndRefusesTheTenth) {
 
 TEST(HttpClient, ResolvesRelativeRedirects) {
   RedirectServer server;
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
   RecordingResponse response;
   ASSERT_TRUE(client.get(server.http.url("/relative/start"), response).has_value());
   EXPECT_EQ(response.body, "arrived");
@@ -88,7 +85,7 @@ TEST(HttpClient, ResolvesRelativeRedirects) {
 
 TEST(HttpClient, OnlyHttpAndHttpsAreFetched) {
   RedirectServer server;
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
   const struct {
     std::string url;
     std::string error;
@@ -113,7 +110,7 @@ TEST(HttpClient, StatusTextUsesServerPhraseOrStandardOne) {
   http.server().Get("/teapot", [](const httplib::Request&, httplib::Response& r) { r.status = 418; });
   http.server().Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.status = 204; });
   http.start();
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
   for (const auto& [path, text] : std::map<std::string, std::string>{
            {"/teapot", "418 I'm a teapot"}, {"/empty", "204 No Content"}, {"/missing", "404 Not Found"}}) {
     RecordingResponse response;
@@ -138,7 +135,7 @@ TEST(HttpClient, OffersGzipDecodesItAndSendsNoOtherHeaderOfItsOwn) {
   });
   http.start();
 
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
   RecordingResponse response;
   ASSERT_TRUE(client.get(http.url("/file"), response).has_value());
   EXPECT_EQ(response.body, content);
@@ -163,7 +160,7 @@ TEST(HttpClient, ReusesConnectionBetweenRequests) {
     response.set_content("x", "application/octet-stream");
   });
   http.start();
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
   for (int i = 0; i < 3; ++i) {
     RecordingResponse response;
     ASSERT_TRUE(client.get(http.url("/x"), response).has_value());
@@ -173,7 +170,7 @@ TEST(HttpClient, ReusesConnectionBetweenRequests) {
 }
 
 TEST(HttpClient, ReportsConnectionFailure) {
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
   RecordingResponse response;
   const std::uint16_t port = test::closedPort();
   const Status result = client.get("http://127.0.0.1:" + std::to_string(port) + "/x", response);
@@ -197,7 +194,7 @@ TEST(HttpClient, CancelStopsTransferInFlight) {
                                   });
   });
   http.start();
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
   RecordingResponse response;
   auto transfer = std::async(std::launch::async, [&] { return client.get(http.url("/slow"), response); });
   ASSERT_EQ(sending.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -229,7 +226,7 @@ TEST(HttpClient, WhatASinkThrowsFailsTheRequest) {
   http.server().Get(
       "/x", [](const httplib::Request&, httplib::Response& r) { r.set_content("body", "application/octet-stream"); });
   http.start();
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
   for (const bool inBegin : {true, false}) {
     ThrowingSink sink(inBegin);
     const Status result = client.get(http.url("/x"), sink);
@@ -275,7 +272,7 @@ TEST(HttpClient, AFailureSaysWhereTheTransferEnded) {
       {http.url("/whole"), 1, TransferStage::InSink, "refused a byte"},
       {http.url("/short"), 1, TransferStage::InSink, "refused a byte"},
   };
-  HttpClient client({}, noProxies());
+  HttpClient client({}, test::proxyRules());
   for (const auto& c : cases) {
     RefusingSink sink(c.refuseAt);
     const Transfer result = client.get(c.url, sink);
@@ -305,13 +302,6 @@ class RecordingProxy {
   std::vector<std::string> targets;
 };
 
-ProxyEnvironment proxies(const std::map<std::string, std::string>& variables) {
-  return ProxyEnvironment([variables](const std::string& name) -> std::optional<std::string> {
-    const auto it = variables.find(name);
-    return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
-}
-
 TEST(HttpClient, UsesProxyFromEnvironmentRules) {
   RecordingProxy proxy;
   test::HttpServer origin;
@@ -325,20 +315,20 @@ TEST(HttpClient, UsesProxyFromEnvironmentRules) {
   const std::string remote = "http://updates.test:" + std::to_string(origin.port()) + "/x";
 
   {
-    HttpClient client(options, proxies({{"HTTP_PROXY", proxyAddress}}));
+    HttpClient client(options, test::proxyRules({{"HTTP_PROXY", proxyAddress}}));
     RecordingResponse response;
     ASSERT_TRUE(client.get(remote, response).has_value());
     EXPECT_EQ(response.body, "via proxy");
     EXPECT_EQ(proxy.seen(), std::vector<std::string>{remote});
   }
   {
-    HttpClient client(options, proxies({{"http_proxy", proxyAddress}, {"no_proxy", "updates.test"}}));
+    HttpClient client(options, test::proxyRules({{"http_proxy", proxyAddress}, {"no_proxy", "updates.test"}}));
     RecordingResponse response;
     ASSERT_TRUE(client.get(remote, response).has_value());
     EXPECT_EQ(response.body, "direct");
   }
   {
-    HttpClient client(options, proxies({{"HTTP_PROXY", proxyAddress}}));
+    HttpClient client(options, test::proxyRules({{"HTTP_PROXY", proxyAddress}}));
     RecordingResponse response;
     ASSERT_TRUE(client.get(origin.url("/x"), response).has_value());
     EXPECT_EQ(response.body, "direct");  // loopback is never proxied
@@ -347,7 +337,7 @@ TEST(HttpClient, UsesProxyFromEnvironmentRules) {
     // The environment's own variables are not read behind the rules' back.
     const ScopedEnvironmentVariable lower("http_proxy", proxyAddress);
     const ScopedEnvironmentVariable upper("HTTP_PROXY", proxyAddress);
-    HttpClient client(options, noProxies());
+    HttpClient client(options, test::proxyRules());
     RecordingResponse response;
     const Status result = client.get(remote, response);
     ASSERT_TRUE(result.has_value()) << result.error().message;
@@ -377,7 +367,7 @@ TEST_F(HttpsTest, VerifiesCertificateAndHostName) {
   testRoot.caFile = certificates.caFile;
 
   {
-    HttpClient client(systemRoots, noProxies());
+    HttpClient client(systemRoots, test::proxyRules());
     RecordingResponse response;
     const Status result = client.get(byName, response);
     ASSERT_FALSE(result.has_value());
@@ -386,7 +376,7 @@ TEST_F(HttpsTest, VerifiesCertificateAndHostName) {
     EXPECT_EQ(response.begins, 0);
   }
   {
-    HttpClient client(testRoot, noProxies());
+    HttpClient client(testRoot, test::proxyRules());
     RecordingResponse response;
     const Status result = client.get(byName, response);
     ASSERT_TRUE(result.has_value()) << result.error().message;
@@ -394,7 +384,7 @@ TEST_F(HttpsTest, VerifiesCertificateAndHostName) {
   }
   {
     // The certificate names updates.test, not 127.0.0.1.
-    HttpClient client(testRoot, noProxies());
+    HttpClient client(testRoot, test::proxyRules());
     RecordingResponse response;
     const Status result = client.get(https.url("/x"), response);
     ASSERT_FALSE(result.has_value());
@@ -438,7 +428,7 @@ TEST_F(HttpsTest, ARedirectNeverLeavesHttpsForHttp) {
       {http.url("/up"), ""},
   };
   for (const auto& c : cases) {
-    HttpClient client(options, noProxies());
+    HttpClient client(options, test::proxyRules());
     RecordingResponse response;
     const Status result = client.get(c.url, response);
     if (c.error.empty()) {
@@ -456,7 +446,7 @@ TEST(HttpClient, TlsHandshakeHasItsOwnTimeout) {
   test::LoopbackListener silent;  // accepts TCP connections, never answers the TLS hello
   HttpClientOptions options;
   options.tlsHandshakeTimeout = std::chrono::milliseconds(1500);
-  HttpClient client(options, noProxies());
+  HttpClient client(options, test::proxyRules());
   RecordingResponse response;
   const auto start = std::chrono::steady_clock::now();
   const Status result = client.get("https://127.0.0.1:" + std::to_string(silent.port()) + "/", response);
@@ -487,7 +477,7 @@ TEST_F(HttpsTest, SlowAnswerAfterTheHandshakeIsNoHandshakeTimeout) {
   options.caFile = certificates.caFile;
   options.resolve = {"updates.test:" + std::to_string(https.port()) + ":127.0.0.1"};
   options.tlsHandshakeTimeout = std::chrono::milliseconds(500);
-  HttpClient client(options, noProxies());
+  HttpClient client(options, test::proxyRules());
   for (int i = 0; i < 2; ++i) {
     RecordingResponse response;
     const Status result = client.get("https://updates.test:" + std::to_string(https.port()) + "/slow", response);
@@ -552,13 +542,13 @@ TEST(HttpClient, HandshakeThroughAProxyIsTimedFromTheProxysAnswer) {
   options.tlsHandshakeTimeout = std::chrono::milliseconds(500);
   {
     TunnelProxy proxy(true);
-    HttpClient client(options, proxies({{"HTTPS_PROXY", proxy.address()}}));
+    HttpClient client(options, test::proxyRules({{"HTTPS_PROXY", proxy.address()}}));
     RecordingResponse response;
     EXPECT_EQ(test::errorOf(client.get(target, response)), "TLS handshake timed out after 500 ms");
   }
   {
     TunnelProxy proxy(false);
-    HttpClient client(options, proxies({{"HTTPS_PROXY", proxy.address()}}));
+    HttpClient client(options, test::proxyRules({{"HTTPS_PROXY", proxy.address()}}));
     RecordingResponse response;
     EXPECT_EQ(test::errorOf(client.get(target, response)), "Proxy CONNECT aborted due to timeout");
   }
@@ -572,7 +562,7 @@ TEST(HttpClient, AnOptionTheLibraryRefusesFailsEveryRequest) {
   http.start();
   HttpClientOptions options;
   options.caFile = std::string(8'000'001, 'a');
-  HttpClient client(options, noProxies());
+  HttpClient client(options, test::proxyRules());
   for (int i = 0; i < 2; ++i) {
     RecordingResponse response;
     EXPECT_EQ(test::errorOf(client.get(http.url("/x"), response)),

@@ -4,37 +4,32 @@
 
 #include <map>
 
+#include "support/proxy_rules.h"
+
 namespace zentaria {
 namespace {
 
-ProxyEnvironment environment(const std::map<std::string, std::string>& variables) {
-  return ProxyEnvironment([variables](const std::string& name) -> std::optional<std::string> {
-    const auto it = variables.find(name);
-    return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
-}
-
 TEST(ProxyEnvironment, ChoosesProxyPerScheme) {
-  const auto env = environment({{"HTTP_PROXY", "http://proxy:3128"}, {"https_proxy", "secure:8443"}});
+  const auto env = test::proxyRules({{"HTTP_PROXY", "http://proxy:3128"}, {"https_proxy", "secure:8443"}});
   EXPECT_EQ(env.proxyFor("http", "updates.test", 80), "http://proxy:3128");
   EXPECT_EQ(env.proxyFor("https", "updates.test", 443), "http://secure:8443");  // no scheme: http proxy
-  EXPECT_EQ(environment({}).proxyFor("http", "updates.test", 80), "");
-  EXPECT_EQ(environment({{"HTTPS_PROXY", "p:1"}}).proxyFor("http", "updates.test", 80), "");
+  EXPECT_EQ(test::proxyRules({}).proxyFor("http", "updates.test", 80), "");
+  EXPECT_EQ(test::proxyRules({{"HTTPS_PROXY", "p:1"}}).proxyFor("http", "updates.test", 80), "");
 }
 
 TEST(ProxyEnvironment, UpperCaseWinsAndEmptyMeansUnset) {
-  EXPECT_EQ(
-      environment({{"HTTP_PROXY", "http://upper:1"}, {"http_proxy", "http://lower:2"}}).proxyFor("http", "h.test", 80),
-      "http://upper:1");
-  EXPECT_EQ(environment({{"HTTP_PROXY", ""}, {"http_proxy", "http://lower:2"}}).proxyFor("http", "h.test", 80),
+  EXPECT_EQ(test::proxyRules({{"HTTP_PROXY", "http://upper:1"}, {"http_proxy", "http://lower:2"}})
+                .proxyFor("http", "h.test", 80),
+            "http://upper:1");
+  EXPECT_EQ(test::proxyRules({{"HTTP_PROXY", ""}, {"http_proxy", "http://lower:2"}}).proxyFor("http", "h.test", 80),
             "http://lower:2");
-  EXPECT_EQ(environment({{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", ""}, {"no_proxy", "h.test"}})
+  EXPECT_EQ(test::proxyRules({{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", ""}, {"no_proxy", "h.test"}})
                 .proxyFor("http", "h.test", 80),
             "");
 }
 
 TEST(ProxyEnvironment, LoopbackIsNeverProxiedHoweverItIsSpelled) {
-  const auto env = environment({{"HTTP_PROXY", "http://p:1"}, {"HTTPS_PROXY", "http://p:1"}});
+  const auto env = test::proxyRules({{"HTTP_PROXY", "http://p:1"}, {"HTTPS_PROXY", "http://p:1"}});
   for (const char* host : {"localhost",
                            "LOCALHOST",
                            "localhost.",
@@ -106,7 +101,7 @@ TEST(ProxyEnvironment, NoProxyEntries) {
       {".", "updates.test.", 80, false},
   };
   for (const auto& c : cases) {
-    const auto env = environment({{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", c.noProxy}});
+    const auto env = test::proxyRules({{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", c.noProxy}});
     EXPECT_EQ(env.proxyFor("http", c.host, c.port), c.direct ? "" : "http://p:1")
         << "NO_PROXY=" << c.noProxy << " host " << c.host << ":" << c.port;
   }

@@ -13,6 +13,7 @@
 
 #include "support/http_server.h"
 #include "support/loopback.h"
+#include "support/proxy_rules.h"
 #include "support/recording_sinks.h"
 
 namespace zentaria {
@@ -21,20 +22,13 @@ namespace {
 using namespace std::chrono_literals;
 using test::RecordingResponse;
 
-ProxyEnvironment proxies(const std::map<std::string, std::string>& variables) {
-  return ProxyEnvironment([variables](const std::string& name) -> std::optional<std::string> {
-    const auto it = variables.find(name);
-    return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
-}
-
 // Starts `http` after one request of its own: the first request a cpp-httplib server answers
 // makes what the library keeps for later ones, and made while many requests arrive at once that
 // looks unordered to ThreadSanitizer (the library is not built with it).
 void startWarm(test::HttpServer& http) {
   http.server().Get("/warm-up", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/plain"); });
   http.start();
-  HttpClient client({}, proxies({}));
+  HttpClient client({}, test::proxyRules());
   RecordingResponse warm;
   ASSERT_TRUE(client.get(http.url("/warm-up"), warm).has_value());
 }
@@ -90,7 +84,7 @@ class Files {
 // and from a single request; anything but a whole 200 answer leaves the item to the caller.
 TEST(RequestsAhead, AWhole200AnswerIsGivenAndAnythingElseLeftToTheCaller) {
   Files files;
-  HttpClient client({}, proxies({}));
+  HttpClient client({}, test::proxyRules());
   RequestsAhead ahead(client);
   const struct {
     std::string name;
@@ -131,7 +125,7 @@ TEST(RequestsAhead, AWhole200AnswerIsGivenAndAnythingElseLeftToTheCaller) {
 // Items asked and then passed over are never given; an item below the last taken is not asked.
 TEST(RequestsAhead, ItemsPassedOverAreGivenUp) {
   Files files;
-  HttpClient client({}, proxies({}));
+  HttpClient client({}, test::proxyRules());
   RequestsAhead ahead(client);
   ahead.ask({{0, files.http.url("/file/a")}, {1, files.http.url("/file/b")}, {2, files.http.url("/file/c")}});
   RecordingResponse third;
@@ -164,7 +158,7 @@ TEST(RequestsAhead, TransfersRunAtOnceUpToTheirBound) {
     r.set_content("held " + request.matches[1].str(), "application/octet-stream");
   });
   startWarm(http);
-  HttpClient client({}, proxies({}));
+  HttpClient client({}, test::proxyRules());
   RequestsAhead::Limits limits;
   limits.inFlight = bound;
   RequestsAhead ahead(client, limits);
@@ -194,8 +188,8 @@ TEST(RequestsAhead, TheClientsRulesHold) {
   HttpClientOptions options;
   options.resolve = {"updates.test:80:127.0.0.1", "silent.test:" + std::to_string(silent.port()) + ":127.0.0.1"};
   options.connectTimeout = 300ms;
-  HttpClient client(
-      options, proxies({{"HTTP_PROXY", "127.0.0.1:" + std::to_string(proxy.port())}, {"NO_PROXY", "silent.test"}}));
+  HttpClient client(options, test::proxyRules({{"HTTP_PROXY", "127.0.0.1:" + std::to_string(proxy.port())},
+                                               {"NO_PROXY", "silent.test"}}));
   RequestsAhead ahead(client);
   ahead.ask({{0, "http://updates.test/x"}, {1, "http://silent.test:" + std::to_string(silent.port()) + "/x"}});
   RecordingResponse proxied;
@@ -207,46 +201,25 @@ TEST(RequestsAhead, TheClientsRulesHold) {
 
 TEST(RequestsAhead, ACancelEndsEveryTransferInFlight) {
   constexpr int items = 5;
-  std::mutex mutex;
-  std::condition_variable changed;
-  int sending = 0;
-  int disconnected = 0;
+  test::EndlessAnswers endless;
   test::HttpServer http;
-  http.server().Get(R"(/endless/.+)", [&](const httplib::Request&, httplib::Response& r) {
-    r.set_chunked_content_provider("application/octet-stream",
-                                   [&, counted = false](std::size_t, httplib::DataSink& sink) mutable {
-                                     std::unique_lock lock(mutex);
-                                     if (!std::exchange(counted, true)) ++sending;
-                                     changed.notify_all();
-                                     if (!sink.write("x", 1)) {
-                                       ++disconnected;
-                                       changed.notify_all();
-                                       return false;
-                                     }
-                                     changed.wait_for(lock, 20ms);  // pacing
-                                     return true;
-                                   });
-  });
+  http.server().Get(R"(/endless/.+)", [&](const httplib::Request&, httplib::Response& r) { endless.answer(r); });
   startWarm(http);
-  HttpClient client({}, proxies({}));
+  HttpClient client({}, test::proxyRules());
   {
     RequestsAhead ahead(client);
     std::vector<std::pair<std::size_t, std::string>> asked;
     asked.reserve(items);
     for (int i = 0; i < items; ++i) asked.emplace_back(i, http.url("/endless/" + std::to_string(i)));
     ahead.ask(asked);
-    {
-      std::unique_lock lock(mutex);
-      ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return sending == items; }));
-    }
+    ASSERT_TRUE(endless.waitUntilBegun(items, 30s));
     RecordingResponse sink;
     auto taken = std::async(std::launch::async, [&] { return ahead.take(0, sink); });
     client.cancel();
     ASSERT_EQ(taken.wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(taken.get());
   }
-  std::unique_lock lock(mutex);
-  EXPECT_TRUE(changed.wait_for(lock, 30s, [&] { return disconnected == items; })) << disconnected;
+  EXPECT_TRUE(endless.waitUntilEnded(items, 30s)) << endless.ended();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #include "support/eventually.h"
 #include "support/platform.h"
@@ -73,6 +74,37 @@ void HttpServer::start() {
 int HttpServer::clientPort(const httplib::Request& request) {
   return request.has_header(clientPortHeader) ? std::stoi(request.get_header_value(clientPortHeader))
                                               : request.remote_port;
+}
+
+void EndlessAnswers::answer(httplib::Response& response) {
+  response.set_chunked_content_provider("application/octet-stream",
+                                        [this, counted = false](std::size_t, httplib::DataSink& sink) mutable {
+                                          std::unique_lock lock(mutex_);
+                                          if (!std::exchange(counted, true)) ++begun_;
+                                          changed_.notify_all();
+                                          if (!sink.write("x", 1)) {
+                                            ++ended_;
+                                            changed_.notify_all();
+                                            return false;
+                                          }
+                                          changed_.wait_for(lock, std::chrono::milliseconds(20));  // pacing
+                                          return true;
+                                        });
+}
+
+bool EndlessAnswers::waitUntilBegun(int count, std::chrono::seconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return begun_ == count; });
+}
+
+bool EndlessAnswers::waitUntilEnded(int count, std::chrono::seconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return ended_ == count; });
+}
+
+int EndlessAnswers::ended() {
+  const std::lock_guard lock(mutex_);
+  return ended_;
 }
 
 int HttpServer::port() const { return front_ ? front_->port() : port_; }

@@ -3,7 +3,9 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -61,6 +63,26 @@ class HttpServer {
   bool tls12AtMost_ = false;
   std::optional<TempDir> frontWork_;
   std::optional<NginxServer> front_;
+};
+
+// Answers that never end: a byte every 20 ms until the client goes away, counting the answers
+// begun and those whose client went. Answered from the server's threads; waited for from any. It
+// outlives the server that uses it.
+class EndlessAnswers {
+ public:
+  // Answers `response` so (from a handler).
+  void answer(httplib::Response& response);
+
+  // Whether exactly `count` answers have begun, or seen their client go, within `limit`.
+  bool waitUntilBegun(int count, std::chrono::seconds limit);
+  bool waitUntilEnded(int count, std::chrono::seconds limit);
+  int ended();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int begun_ = 0;
+  int ended_ = 0;
 };
 
 // `data` compressed in gzip format.

@@ -850,24 +850,9 @@ TEST_F(SyncTest, AFailureStopsTheSyncBeforeAnythingFetchedAheadIsWritten) {
 // Closing the window cancels the sync: every transfer in flight ends, the ones ahead too, and the
 // sync fails with the cancel of the file it was at.
 TEST_F(SyncTest, ACancelEndsEveryTransferInFlight) {
-  std::mutex seenMutex;
-  std::condition_variable seenChanged;
-  int sending = 0;
-  int ended = 0;
+  test::EndlessAnswers endless;
   setAnswerFirst([&](const httplib::Request&, httplib::Response& r) {
-    r.set_chunked_content_provider("application/octet-stream",
-                                   [&, counted = false](std::size_t, httplib::DataSink& sink) mutable {
-                                     std::unique_lock lock(seenMutex);
-                                     if (!std::exchange(counted, true)) ++sending;
-                                     seenChanged.notify_all();
-                                     if (!sink.write("x", 1)) {
-                                       ++ended;
-                                       seenChanged.notify_all();
-                                       return false;
-                                     }
-                                     seenChanged.wait_for(lock, std::chrono::milliseconds(20));  // pacing
-                                     return true;
-                                   });
+    endless.answer(r);
     return true;
   });
   constexpr int count = 4;
@@ -876,10 +861,7 @@ TEST_F(SyncTest, ACancelEndsEveryTransferInFlight) {
   for (int i = 0; i < count; ++i) entries.push_back(publish("e" + std::to_string(i), "e" + std::to_string(i), "E"));
   setManifest(entries);
   auto synced = std::async(std::launch::async, [this] { return sync(); });
-  {
-    std::unique_lock lock(seenMutex);
-    ASSERT_TRUE(seenChanged.wait_for(lock, std::chrono::seconds(30), [&] { return sending == count; }));
-  }
+  ASSERT_TRUE(endless.waitUntilBegun(count, std::chrono::seconds(30)));
   client.cancel();
   ASSERT_EQ(synced.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   // Before its answer (the transfer ahead ended, the one in turn refused) or within its body (when
@@ -888,8 +870,7 @@ TEST_F(SyncTest, ACancelEndsEveryTransferInFlight) {
   EXPECT_TRUE(error == "indirme hatası (e0): indirme hatası: transfer cancelled" ||
               error == "indirme hatası (e0): yazma hatası: transfer cancelled")
       << error;
-  std::unique_lock lock(seenMutex);
-  EXPECT_TRUE(seenChanged.wait_for(lock, std::chrono::seconds(30), [&] { return ended == count; })) << ended;
+  EXPECT_TRUE(endless.waitUntilEnded(count, std::chrono::seconds(30))) << endless.ended();
 }
 
 TEST_F(SyncTest, WorksWithoutProgressBar) {
