@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/file_replacement.h"
@@ -143,23 +144,32 @@ class StaleFetcher final : public StaleEntries {
     for (const std::size_t index : indexes) {
       const FileEntryView entry = list_[index];
       const auto path = checkGamePath(entry.Path);
-      if (path && firstFor(*path)) items.emplace_back(index, std::string(entry.URL));
+      if (path && lowestFor(*path, index)) items.emplace_back(index, std::string(entry.URL));
     }
     requests_.ask(std::move(items));
   }
 
  private:
-  // Whether no entry asked for before names `path` (as checkGamePath gives it): once the first is
-  // written a later one is mostly found current, so it is fetched, if at all, in its turn. Paths
-  // are remembered by a hash, 8 bytes each; two that meet only cost the later a fetch in turn.
-  bool firstFor(const std::string& path) {
+  // Whether no entry below `index` naming `path` (as checkGamePath gives it) was asked for: once
+  // the first is written a later one is mostly found current, so it is fetched, if at all, in its
+  // turn. The workers tell their batches in any order, so a later entry may have been asked for
+  // first; the lower one is asked for all the same, as it is the one the sync will download.
+  // Paths are remembered by a hash; two that meet only cost the later a fetch in turn.
+  bool lowestFor(const std::string& path, std::size_t index) {
     const std::uint64_t key = std::hash<std::string>{}(path);
-    return asked_.lock()->insert(key).second;
+    auto asked = asked_.lock();
+    const auto [it, fresh] = asked->try_emplace(key, index);
+    if (fresh || index < it->second) {
+      it->second = index;
+      return true;
+    }
+    return false;
   }
 
   const PackedFileList& list_;
   RequestsAhead& requests_;
-  HandOver<std::unordered_set<std::uint64_t>> asked_;  // told from every worker's thread
+  HandOver<std::unordered_map<std::uint64_t, std::size_t>>
+      asked_;  // the lowest entry asked for of each path; told from every worker's thread
 };
 
 // Hashing small files stops gaining from more threads past a few, as they meet in the file

@@ -303,7 +303,9 @@ TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
 
 // Files are hashed ahead of the sync; a file the manifest names again after its download, by the
 // same path or another way to it, is checked as the download left it and not fetched twice, a
-// small file and one large enough for its digest to be remembered alike.
+// small file and one large enough for its digest to be remembered alike. The later entries' address
+// serves nothing, so fetched in turn it would fail the sync; it may be asked for ahead (when a
+// worker tells of them while the sync hashes the first itself), and that answer is dropped unused.
 TEST_F(SyncTest, AFileNamedAgainIsCheckedAsItsDownloadLeftIt) {
   for (const std::size_t size : {3, 200 * 1024}) {
     SCOPED_TRACE(size);
@@ -325,7 +327,6 @@ TEST_F(SyncTest, AFileNamedAgainIsCheckedAsItsDownloadLeftIt) {
     }
     ASSERT_TRUE(sync().has_value());
     EXPECT_EQ(downloadsOf("a"), 1);
-    EXPECT_EQ(downloadsOf("b"), 0);
     EXPECT_EQ(std::vector<std::string>(status.texts.begin() + 2, status.texts.begin() + 8),
               (std::vector<std::string>{"Kontrol ediliyor: a.dat", "Güncel: a.dat", "Kontrol ediliyor: data/../a.dat",
                                         "Güncel: data/../a.dat", "Kontrol ediliyor: ./a.dat", "Güncel: ./a.dat"}));
