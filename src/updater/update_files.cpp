@@ -168,8 +168,8 @@ class StaleFetcher final : public StaleEntries {
 
   const PackedFileList& list_;
   RequestsAhead& requests_;
-  HandOver<std::unordered_map<std::uint64_t, std::size_t>>
-      asked_;  // the lowest entry asked for of each path; told from every worker's thread
+  // The lowest entry asked for of each path, by the path's hash; told from every worker's thread.
+  HandOver<std::unordered_map<std::uint64_t, std::size_t>> asked_;
 };
 
 // Hashing small files stops gaining from more threads past a few, as they meet in the file
