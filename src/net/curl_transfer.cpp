@@ -94,8 +94,8 @@ struct CurlTransfer::State {
   };
   Request request;
 
-  State(const HttpClientOptions& given, const ProxyEnvironment& rules, const std::atomic<bool>& cancel)
-      : options(given), proxies(rules), cancelled(cancel) {}
+  explicit State(const TransferRules& rules)
+      : options(rules.options), proxies(rules.proxies), cancelled(rules.cancelled) {}
 
   void setUpHandle(long receiveBuffer) {
     if (const auto& library = curlLibrary(); !library) {
@@ -150,7 +150,7 @@ struct CurlTransfer::State {
   // Sets the handle up for the chain's next request, to `current`: whether it is ready to run.
   bool prepare() {
     ++requests;
-    if (cancelled.load(std::memory_order_relaxed)) return endBeforeAnswer(Error{"transfer cancelled"});
+    if (cancelled.load(std::memory_order_relaxed)) return endBeforeAnswer(Error{std::string(cancelledText)});
     const auto target = parseHttpUrl(current);
     if (!target) return endBeforeAnswer(target.error());
     // An https address the publisher gave stays https however the answers redirect it.
@@ -185,7 +185,7 @@ struct CurlTransfer::State {
   void failWithAbort() {
     switch (request.abort) {
       case Request::Abort::None: return;
-      case Request::Abort::Cancelled: failWith(Error{"transfer cancelled"}); return;
+      case Request::Abort::Cancelled: failWith(Error{std::string(cancelledText)}); return;
       case Request::Abort::NoHandshakeState:
         failWith(Error{"libcurl cannot report the state of the TLS handshake"});
         return;
@@ -217,7 +217,7 @@ struct CurlTransfer::State {
       outcome = {};
       return false;
     }
-    if (cancelled.load(std::memory_order_relaxed)) failWith(Error{"transfer cancelled"});
+    if (cancelled.load(std::memory_order_relaxed)) failWith(Error{std::string(cancelledText)});
     if (code != CURLE_OK) failWith(Error{errorText[0] != '\0' ? errorText : lib().easyStrerror(code)});
     if (!request.failure && !request.redirecting && !request.begun) begin();  // an answer without a body
     if (request.failure) {
@@ -333,9 +333,7 @@ struct CurlTransfer::State {
   }
 };
 
-CurlTransfer::CurlTransfer(const HttpClientOptions& options, const ProxyEnvironment& proxies,
-                           const std::atomic<bool>& cancelled, long receiveBuffer)
-    : state_(std::make_unique<State>(options, proxies, cancelled)) {
+CurlTransfer::CurlTransfer(const TransferRules& rules, long receiveBuffer) : state_(std::make_unique<State>(rules)) {
   state_->setUpHandle(receiveBuffer);
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
 #include <curl/curl.h>
 
 #include "core/transfer_error.h"
-#include "net/http_client.h"
-#include "net/proxy_env.h"
+#include "net/transfer_rules.h"
 
 namespace zentaria {
 
@@ -21,8 +19,7 @@ namespace zentaria {
 class CurlTransfer {
  public:
   // `receiveBuffer`: the bytes libcurl receives at once on this handle (one buffer of that size).
-  CurlTransfer(const HttpClientOptions& options, const ProxyEnvironment& proxies, const std::atomic<bool>& cancelled,
-               long receiveBuffer);
+  CurlTransfer(const TransferRules& rules, long receiveBuffer);
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;

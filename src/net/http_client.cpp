@@ -15,11 +15,7 @@ struct HttpClient::State {
   ProxyEnvironment proxies;
   std::atomic<bool> cancelled{false};
   SequenceChecker calls;  // get(): one at a time
-  // A large body arrives in pieces of up to this size, each a receive call and a hand-over to the
-  // sink: a GiB in 32 KiB pieces took 32,768 of each, and 512 KiB cuts the CPU time a downloaded
-  // GiB costs by about a fifth (docs/speed.md).
-  static constexpr long receiveBuffer = 512 * 1024;
-  CurlTransfer transfer{options, proxies, cancelled, receiveBuffer};
+  CurlTransfer transfer{TransferRules{options, proxies, cancelled}, clientReceiveBuffer};
 
   State(HttpClientOptions given, ProxyEnvironment rules) : options(std::move(given)), proxies(std::move(rules)) {}
 };
@@ -33,7 +29,7 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::cancel() { state_->cancelled.store(true, std::memory_order_relaxed); }
 
-HttpClient::Rules HttpClient::rules() const { return Rules{state_->options, state_->proxies, state_->cancelled}; }
+TransferRules HttpClient::rules() const { return TransferRules{state_->options, state_->proxies, state_->cancelled}; }
 
 Transfer HttpClient::get(const std::string& url, ResponseSink& sink) {
   State& t = *state_;

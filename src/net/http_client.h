@@ -1,51 +1,14 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "core/error.h"
 #include "core/transfer_error.h"
 #include "net/http_start.h"
 #include "net/proxy_env.h"
-#include "net/response_head.h"
+#include "net/transfer_rules.h"
 
 namespace zentaria {
-
-// Where a response goes. Every call comes from the thread that called HttpClient::get. A call that
-// throws ends the transfer like a failure (get() then fails with what it threw, "std::bad_alloc"
-// when memory ran out); nothing thrown reaches the C library underneath.
-class ResponseSink {
- public:
-  virtual ~ResponseSink() = default;
-  // Called exactly once per successful exchange, when the final response's headers are complete
-  // and before any body byte. A failure ends the transfer; get() then returns that error.
-  [[nodiscard]] virtual Status begin(const ResponseHead& head) = 0;
-  // The body's bytes in order, already decoded when the server sent them gzip-encoded. A failure
-  // ends the transfer; get() then returns that error.
-  [[nodiscard]] virtual Status write(std::string_view bytes) = 0;
-  // Asked after each write(): true once the sink needs no further byte. The client then ends the
-  // transfer without reading the rest, and get() succeeds.
-  virtual bool complete() const { return false; }
-  // Asked before each write(): whether the sink takes `size` more bytes now. A sink that says no
-  // pauses the transfer until whoever drives it resumes it, which only RequestsAhead does: the
-  // sinks given to get() take every byte.
-  virtual bool takesNow(std::size_t /*size*/) { return true; }
-};
-
-struct HttpClientOptions {
-  // The PEM file of trusted certificates to use instead of the default bundle. Empty: the
-  // system's trusted roots. For tests, which serve https with a certificate they made.
-  std::string caFile;
-  // Fixed addresses for host names, each "HOST:PORT:ADDRESS", looked up before the system
-  // resolver. For tests, which must reach made-up host names on loopback without a DNS query.
-  std::vector<std::string> resolve;
-  std::chrono::milliseconds connectTimeout{30'000};       // name resolution, TCP and TLS together
-  std::chrono::milliseconds tlsHandshakeTimeout{10'000};  // the TLS handshake alone
-};
 
 // HTTP GET over http and https with the launcher's one set of client rules:
 //  - no limit on a request as a whole; a connection attempt gives up after 30 s and a TLS
@@ -80,13 +43,8 @@ class HttpClient {
   void cancel();
 
   // What every transfer of this client follows, for transfers made beside it (see
-  // RequestsAhead): its options, its proxy rules and its cancel flag, as long as it lives.
-  struct Rules {
-    const HttpClientOptions& options;
-    const ProxyEnvironment& proxies;
-    const std::atomic<bool>& cancelled;
-  };
-  Rules rules() const;
+  // RequestsAhead), as long as the client lives.
+  TransferRules rules() const;
 
  private:
   struct State;

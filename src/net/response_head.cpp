@@ -67,6 +67,7 @@ ResponseHeadParser::Event ResponseHeadParser::line(std::string_view raw) {
     location_.clear();
     cacheControl_.clear();
     aged_ = false;
+    encoded_ = false;
     folded_ = Folded::None;
     return Event::None;
   }
@@ -94,6 +95,8 @@ ResponseHeadParser::Event ResponseHeadParser::line(std::string_view raw) {
     folded_ = Folded::CacheControl;
   } else if (equalsIgnoringAsciiCase(name, "age")) {
     aged_ = true;
+  } else if (equalsIgnoringAsciiCase(name, "content-encoding")) {
+    encoded_ = encoded_ || (!value.empty() && !equalsIgnoringAsciiCase(value, "identity"));
   }
   return Event::None;
 }
@@ -102,7 +105,7 @@ ResponseHead ResponseHeadParser::head() const {
   const std::string_view phrase = reason_.empty() ? standardReason(status_) : std::string_view(reason_);
   std::string text = std::to_string(status_);
   if (!phrase.empty()) text.append(" ").append(phrase);
-  return ResponseHead{status_, std::move(text), cacheControl_, aged_};
+  return ResponseHead{status_, std::move(text), cacheControl_, aged_, encoded_};
 }
 
 }  // namespace zentaria

@@ -16,7 +16,14 @@ struct ResponseHead {
   // an Age header, which only a cache adds.
   std::string cacheControl;
   bool aged = false;
+  // Whether the body comes content-encoded (a Content-Encoding other than identity), and is
+  // decoded by the client before a sink sees it: its decoded size is not what arrives.
+  bool encoded = false;
 };
+
+// Whether `head` answers a request for a file with the file: only a 200 does. Every other
+// status, other 2xx ones included (a 206 is part of a file, a 204 none), is the server's failure.
+inline bool deliversFile(const ResponseHead& head) { return head.status == 200; }
 
 // Reads the header lines of the responses to one request, one line at a time, as the transfer
 // hands them over (each with its line end), and says what each response turned out to be: an
@@ -47,6 +54,7 @@ class ResponseHeadParser {
   std::string location_;
   std::string cacheControl_;
   bool aged_ = false;
+  bool encoded_ = false;
   enum class Folded : std::uint8_t { None, Location, CacheControl };
   Folded folded_ = Folded::None;  // the header a folded line continues
 };

@@ -1,5 +1,6 @@
 #include "updater/download.h"
 
+#include <cassert>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -7,6 +8,7 @@
 #include "core/ascii.h"
 #include "core/file_replacement.h"
 #include "core/native_path.h"
+#include "core/sequence_checker.h"
 #include "core/system_message.h"
 #include "updater/hashing_file_writer.h"
 #include "updater/sync_messages.h"
@@ -15,13 +17,16 @@ namespace zentaria {
 namespace {
 
 // Writes a 200 answer's body to a staged file, hashing it on the way; refuses any other answer
-// before the file system is touched.
+// before the file system is touched. Every call comes from one thread, the one that fetches the
+// file (the promise of every ResponseSink), which the sanitizer builds check: the staged file is
+// made, written and finished where the caller waits for it.
 class DownloadSink final : public ResponseSink {
  public:
   explicit DownloadSink(const std::string& path) : path_(path) {}
 
   Status begin(const ResponseHead& head) override {
-    if (head.status != 200) return fail(sync_messages::serverFailed(head.statusText));
+    assert(thread_.onOwnThread());
+    if (!deliversFile(head)) return fail(sync_messages::serverFailed(head.statusText));
 
     const std::filesystem::path parent = nativePath(path_).parent_path();
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
@@ -35,6 +40,7 @@ class DownloadSink final : public ResponseSink {
   }
 
   Status write(std::string_view bytes) override {
+    assert(thread_.onOwnThread());
     if (Status written = file_->write(bytes); !written)
       return fail(sync_messages::writeFailed(written.error().message));
     return {};
@@ -43,6 +49,7 @@ class DownloadSink final : public ResponseSink {
   // The outcome once the transfer has ended with `transfer`; the staged file is put in place only
   // when it holds what was expected, and removed on every other path.
   [[nodiscard]] Result<DownloadedFile> finish(const Transfer& transfer, std::string_view expectedDigest) {
+    assert(thread_.onOwnThread());
     if (!transfer) return fail(sync_messages::transferFailed(transfer.error()));
     if (!replacement_ || !file_) {  // a transfer that succeeds has called begin(): never so
       return fail(
@@ -64,6 +71,7 @@ class DownloadSink final : public ResponseSink {
 
  private:
   const std::string& path_;
+  [[maybe_unused]] SequenceChecker thread_;  // every call
   // Declared before the writer, which is destroyed first: the staged file is closed before it is
   // removed.
   std::optional<FileReplacement> replacement_;
@@ -83,8 +91,10 @@ Result<DownloadedFile> downloadFile(HttpClient& client, RequestsAhead& ahead, st
                                     std::string_view expectedDigest) {
   {
     DownloadSink sink(filePath);
-    if (ahead.take(number, sink)) return sink.finish(Transfer{}, expectedDigest);
-  }  // what the sink took of a transfer that failed goes with it
+    // Given whole, or refused by the player's disk: that outcome stands. A transfer ahead that
+    // failed in any other way is fetched again now.
+    if (const std::optional<Transfer> taken = ahead.take(number, sink)) return sink.finish(*taken, expectedDigest);
+  }  // what the sink took of a transfer that broke off goes with it
   return downloadFile(client, fileURL, filePath, expectedDigest);
 }
 

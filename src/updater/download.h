@@ -37,8 +37,9 @@ struct DownloadedFile {
                                                   const std::string& filePath, std::string_view expectedDigest = {});
 
 // The same, for entry `number` of a sync whose transfers go ahead of it: the answer `ahead` fetched
-// for it when it has one whole (see RequestsAhead::take), else fetched now through `client`. The
-// outcome is the one downloadFile gives: nothing of a transfer ahead that failed stands.
+// for it when it has begun one (see RequestsAhead::take), else fetched now through `client`. The
+// outcome is the one downloadFile gives: a failure to write it to the player's disk fails at once,
+// and nothing of a transfer ahead that failed in any other way stands.
 [[nodiscard]] Result<DownloadedFile> downloadFile(HttpClient& client, RequestsAhead& ahead, std::size_t number,
                                                   const std::string& fileURL, const std::string& filePath,
                                                   std::string_view expectedDigest);

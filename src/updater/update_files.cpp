@@ -43,8 +43,10 @@ class ManifestSink final : public ResponseSink {
   std::uint64_t received = 0;
   Sha256 digest;
   Status decoded;  // a signed manifest's decoding failure, reported once the body is checked
+  std::chrono::steady_clock::time_point answered;  // when its answer began
 
   Status begin(const ResponseHead& head) override {
+    answered = std::chrono::steady_clock::now();
     status = head.status;
     statusText = head.statusText;
     return {};
@@ -65,9 +67,11 @@ class ManifestSink final : public ResponseSink {
   const ManifestSignature* signature_;
 };
 
-// The manifest, its entries told to `entries` as they are decoded (unsigned) or not at all (signed).
+// The manifest, its entries told to `entries` as they are decoded (unsigned) or not at all (signed),
+// and how long its request took to begin its answer in `answerTime`.
 [[nodiscard]] Result<PackedFileList> fetchFileList(HttpClient& client, const ManifestLimits& limits,
-                                                   const ManifestTrust& trust, DecodedEntries& entries) {
+                                                   const ManifestTrust& trust, DecodedEntries& entries,
+                                                   std::chrono::steady_clock::duration& answerTime) {
   const auto url = getServerFileListURL();
   if (!url) return std::unexpected(url.error());
   std::optional<ManifestSignature> signature;
@@ -82,8 +86,10 @@ class ManifestSink final : public ResponseSink {
   // A signed manifest's entries are acted on only once the manifest is known to be the signed
   // one: nothing of the folder is read before (the workers take them from the whole list).
   ManifestSink sink(limits, signature ? &*signature : nullptr, signature ? nullptr : &entries);
+  const auto asked = std::chrono::steady_clock::now();
   if (const Transfer fetched = client.get(*url, sink); !fetched)
     return fail(sync_messages::manifestFailed(fetched.error()));
+  answerTime = sink.answered - asked;
   if (signature) {
     if (Status same = checkSignedManifest(*signature, sink.received, sink.digest.hexDigest()); !same) {
       return std::unexpected(same.error());
@@ -190,12 +196,17 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   std::optional<RequestsAhead> requests;
   std::optional<StaleFetcher> fetcher;
   DigestsAhead ahead(std::clamp(std::thread::hardware_concurrency(), 1u, maxDigestWorkers));
-  list = fetchFileList(client, limits, trust, ahead);
+  std::chrono::steady_clock::duration manifestAnswer{};
+  list = fetchFileList(client, limits, trust, ahead, manifestAnswer);
   if (!list) return std::unexpected(list.error());
   // Only now, with the manifest whole and trusted, does any request for a file go out (and the
   // thread that makes them start): the files judged stale are asked for ahead of the sync, which
-  // still writes each in its turn.
-  ahead.follow(*list, &fetcher.emplace(*list, requests.emplace(client)));
+  // still writes each in its turn. It waits for an answer ahead to begin about as long as its own
+  // request would take, as the manifest's took (a quarter of a second at least: on a fast server
+  // a busy machine's own delays are longer than the server's).
+  RequestsAhead::Limits bounds;
+  bounds.firstWait = std::max(std::chrono::milliseconds(250), std::chrono::ceil<std::chrono::milliseconds>(2 * manifestAnswer));
+  ahead.follow(*list, &fetcher.emplace(*list, requests.emplace(client.rules(), bounds)));
 
   StagedLeftovers leftovers;
   const std::size_t n = list->size();

@@ -52,24 +52,22 @@ TEST(ProgressBarText, ShowsTheWholePercentageRoundedDown) {
 class UpdaterWindowTest : public test::GuiTest {
  protected:
   UpdaterWindowTest() : cwd(game.path()) {
-    http.server().Get("/game/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
+    http.server().Get("/game/filelist.json", [this](const httplib::Request& request, httplib::Response& r) {
+      manifestConnection = test::HttpServer::clientPort(request);
       r.status = manifestStatus;
       r.set_content(manifest, "application/json");
     });
-    // A file whose content is its name (a letter), sent after a pause longer than many frames,
-    // once every letter before it has been sent: however many the client asks for at once, one
-    // answer comes at a time, in the sync's order.
+    // A file whose content is its name (a letter), sent after a pause longer than many frames to
+    // the sync's own connection (the manifest's, which never idles for the second the server
+    // keeps it), which asks for one file at a time in its order; a request made ahead of the sync
+    // on another connection is refused, so the sync fetches each file itself in its turn.
     http.server().Get(R"(/paced/(.))", [this](const httplib::Request& request, httplib::Response& r) {
-      const std::string name = request.matches[1].str();
-      std::unique_lock lock(pacedMutex);
-      // Bounded: a sync that ended early may never ask for an earlier letter.
-      pacedChanged.wait_for(lock, 30s, [&] {
-        return pacedSent.contains(name) || pacedSent.size() == static_cast<std::size_t>(name[0] - 'a');
-      });
+      if (test::HttpServer::clientPort(request) != manifestConnection) {
+        r.status = 503;
+        return;
+      }
       std::this_thread::sleep_for(200ms);
-      pacedSent.insert(name);
-      pacedChanged.notify_all();
-      r.set_content(name, "application/octet-stream");
+      r.set_content(request.matches[1].str(), "application/octet-stream");
     });
     http.server().Get("/slow/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
       slowRequested = true;
@@ -146,9 +144,7 @@ class UpdaterWindowTest : public test::GuiTest {
   bool heldDisconnected = false;
   bool heldStop = false;
   std::atomic<bool> slowRequested{false};
-  std::mutex pacedMutex;
-  std::condition_variable pacedChanged;
-  std::set<std::string> pacedSent;
+  std::atomic<int> manifestConnection{0};  // the client port of the last manifest request
   test::HttpServer http;
   std::string manifest = "{}";
   int manifestStatus = 200;

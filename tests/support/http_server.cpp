@@ -46,10 +46,14 @@ HttpServer::~HttpServer() {
 void HttpServer::start() {
   // A client that keeps its connection open must not hold the server's shutdown for long.
   server_->set_keep_alive_timeout(idle_.count());
+  // An answer's head and body go out in separate writes; without this a kept connection's body
+  // would wait for the client's delayed acknowledgement of the head (40 ms a file), as no server
+  // a player meets makes it wait.
+  server_->set_tcp_nodelay(true);
   // A worker serves one connection while it stays open, and a sync asks for up to 32 files at
   // once beside its own connection: with fewer workers the rest would wait for idle connections
   // to time out.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(40); };
+  server_->new_task_queue = [workers = workers_] { return new httplib::ThreadPool(workers); };
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a test server");
   thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -40,6 +40,11 @@ class HttpServer {
   // that long). Before start().
   void keepIdleConnectionsFor(std::chrono::seconds idle) { idle_ = idle; }
 
+  // How many connections the server serves at once: 40 unless a test says otherwise. Further
+  // connections are taken, and wait unanswered until one served closes (as on a server with few
+  // workers, which keeps each for its connection). Before start().
+  void serveConnectionsAtOnce(std::size_t count) { workers_ = count; }
+
   // Binds, starts serving and waits until the server accepts connections.
   void start();
 
@@ -55,6 +60,7 @@ class HttpServer {
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;
   std::chrono::seconds idle_{1};
+  std::size_t workers_ = 40;
   int port_ = 0;
   std::thread thread_;
   // The TLS front, where there is one: its certificate and its nginx.

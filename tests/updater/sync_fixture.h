@@ -57,7 +57,7 @@ class SyncTest : public testing::Test {
       std::function<bool(const httplib::Request&, httplib::Response&)> first;
       {
         const std::lock_guard lock(mutex);
-        hook = std::exchange(beforeDownload, nullptr);
+        hook = beforeDownload;
         first = answerFirst;
       }
       if (hook) hook();
@@ -151,7 +151,7 @@ class SyncTest : public testing::Test {
   std::string manifest = "{}";
   int manifestStatus = 200;
   std::function<void(httplib::Response&)> manifestAnswer;
-  std::function<void()> beforeDownload;  // runs once, on the server's thread, before a file is served
+  std::function<void()> beforeDownload;  // runs on the server's thread before each file is served
   std::map<std::string, std::string> files;
   std::map<std::string, std::function<void(httplib::Response&)>> answers;  // /files/NAME answered its own way
   // Asked first of every file request on the server's threads (the fixture's lock not held):

@@ -61,8 +61,10 @@ TEST_F(SyncTest, DownloadsMissingAndStaleFilesAndLeavesOthersAlone) {
   EXPECT_EQ(status.texts, (std::vector<std::string>{"Kontrol ediliyor: a", "İndiriliyor: a", "Kontrol ediliyor: b",
                                                     "İndiriliyor: b", "Kontrol ediliyor: c", "Güncel: c"}));
 
+  EXPECT_EQ(downloadsOf("c"), 0);
+  const int downloaded = downloadsOf("a") + downloadsOf("b");
   ASSERT_TRUE(sync().has_value());  // a second sync downloads nothing
-  EXPECT_EQ(downloadsOf("a") + downloadsOf("b") + downloadsOf("c"), 2);
+  EXPECT_EQ(downloadsOf("a") + downloadsOf("b") + downloadsOf("c"), downloaded);
 }
 
 TEST_F(SyncTest, FailedDownloadStopsTheSync) {
@@ -135,8 +137,9 @@ TEST_F(SyncTest, ClimbingNeverResolvesThroughALink) {
   EXPECT_EQ(test::readFile(elsewhere.path() / "screens/shot.png"), "S");
   EXPECT_FALSE(fs::exists(elsewhere.path() / "escaped.txt"));
 
+  const int downloaded = downloadsOf("escape") + downloadsOf("inner");
   ASSERT_TRUE(sync().has_value());  // both are found up to date where they were written
-  EXPECT_EQ(downloadsOf("escape") + downloadsOf("inner"), 2);
+  EXPECT_EQ(downloadsOf("escape") + downloadsOf("inner"), downloaded);
 }
 
 TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
@@ -150,12 +153,15 @@ TEST_F(SyncTest, DigestsDecideWhatIsDownloaded) {
   game.write("none-present.dat", "P");
   for (int round = 1; round <= 2; ++round) {
     ASSERT_TRUE(sync().has_value()) << round;
-    EXPECT_EQ(downloadsOf("upper"), round);
-    EXPECT_EQ(downloadsOf("none-present"), round);
+    EXPECT_EQ(status.texts, (std::vector<std::string>{"Kontrol ediliyor: upper", "İndiriliyor: upper",
+                                                      "Kontrol ediliyor: none-missing", "Güncel: none-missing",
+                                                      "Kontrol ediliyor: none-present", "İndiriliyor: none-present"}))
+        << round;
+    EXPECT_GE(downloadsOf("upper"), round);
+    EXPECT_GE(downloadsOf("none-present"), round);
     EXPECT_EQ(downloadsOf("none-missing"), 0);
   }
   EXPECT_FALSE(fs::exists(game.path() / "none-missing.dat"));
-  EXPECT_EQ(status.texts[3], "Güncel: none-missing");
 }
 
 // Files are hashed ahead of the sync; a file the manifest names again after its download, by the
@@ -183,7 +189,7 @@ TEST_F(SyncTest, AFileNamedAgainIsCheckedAsItsDownloadLeftIt) {
       downloads.clear();
     }
     ASSERT_TRUE(sync().has_value());
-    EXPECT_EQ(downloadsOf("a"), 1);
+    EXPECT_EQ(status.texts[1], "İndiriliyor: a");  // once: the later entries find it as written
     EXPECT_EQ(std::vector<std::string>(status.texts.begin() + 2, status.texts.begin() + 8),
               (std::vector<std::string>{"Kontrol ediliyor: a.dat", "Güncel: a.dat", "Kontrol ediliyor: data/../a.dat",
                                         "Güncel: data/../a.dat", "Kontrol ediliyor: ./a.dat", "Güncel: ./a.dat"}));
@@ -265,7 +271,8 @@ TEST_F(SyncTest, LeftoversOfAKilledDownloadAreRemoved) {
   for (const char* leftover : {"~ZT0A1B2.TMP", "data/~zt9f8e7.tmp"}) game.write(leftover, "part of a download");
   for (const char* kept : {"~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"}) game.write(kept, "mine");
   ASSERT_TRUE(sync().has_value());
-  EXPECT_EQ(downloadsOf("a") + downloadsOf("b"), 2);
+  EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A");
+  EXPECT_EQ(test::readFile(game.path() / "data/b.dat"), "B");
   EXPECT_FALSE(fs::exists(game.path() / "~ZT0A1B2.TMP"));
   EXPECT_FALSE(fs::exists(game.path() / "data/~zt9f8e7.tmp"));
   for (const char* kept : {"~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"}) {
@@ -363,12 +370,14 @@ TEST_F(SyncTest, ASecondSyncOfTheFolderWaitsForTheFirst) {
   const std::string content(2'500'000, 'z');
   setManifest({publish("a", "a.dat", content)});
   std::promise<void> requested;
+  std::atomic<bool> told{false};
   std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
   {
     const std::lock_guard lock(mutex);
-    beforeDownload = [&] {
-      requested.set_value();
-      release.get_future().wait();
+    beforeDownload = [&] {  // every request for it, ahead or in turn
+      if (!told.exchange(true)) requested.set_value();
+      released.wait();
     };
   }
   auto first = std::async(std::launch::async, [this] { return sync(); });
@@ -382,12 +391,13 @@ TEST_F(SyncTest, ASecondSyncOfTheFolderWaitsForTheFirst) {
   ASSERT_TRUE(waited);
 
   const Status firstResult = first.get();
+  const int firstDownloads = downloadsOf("a");
   const Status secondResult = second.get();
   ASSERT_TRUE(firstResult.has_value()) << firstResult.error().message;
   ASSERT_TRUE(secondResult.has_value()) << secondResult.error().message;
   EXPECT_EQ(secondStatus.texts(), (std::vector<std::string>{"Başka bir güncelleme sürüyor, bekleniyor...",
                                                             "Kontrol ediliyor: a", "Güncel: a"}));
-  EXPECT_EQ(downloadsOf("a"), 1);
+  EXPECT_EQ(downloadsOf("a"), firstDownloads);  // none by the second
   EXPECT_EQ(test::readFile(game.path() / "a.dat"), content);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(game.path())) names.push_back(entry.path().filename().string());
