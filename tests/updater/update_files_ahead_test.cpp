@@ -25,20 +25,27 @@ using test::SyncTest;
 
 // The files a sync will download are asked for ahead of it, many at once; servers that answer
 // those requests badly (one that serves a single connection and refuses the others with 503, one
-// whose answers on every other connection break off) still see every file fetched again in its
-// turn, on the sync's own connection (the manifest's), and the sync's texts, progress and files
-// are those of one that fetches one file at a time.
+// whose answers on every other connection break off, one that takes every other connection and
+// never answers on it) still see every file fetched again in its turn, on the sync's own
+// connection (the manifest's), and the sync's texts, progress and files are those of one that
+// fetches one file at a time. The silent connections hold the sync no longer than its own
+// requests take.
 TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
   http.server().set_keep_alive_max_count(1000);  // the one connection lasts the whole sync
-  for (const std::string kind : {"one connection", "broken answers"}) {
+  for (const std::string kind : {"one connection", "broken answers", "silent connections"}) {
     SCOPED_TRACE(kind);
     std::mutex seenMutex;
+    std::condition_variable seenChanged;
     std::set<std::string> refused;
+    bool released = false;  // the silent connections may go
     setAnswerFirst([&](const httplib::Request& request, httplib::Response& r) {
       if (test::HttpServer::clientPort(request) == manifestConnectionNow()) return false;
-      const std::lock_guard lock(seenMutex);
+      std::unique_lock lock(seenMutex);
       refused.insert(request.matches[1]);
-      if (kind == "one connection") {
+      if (kind == "silent connections") {
+        seenChanged.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+        r.status = 503;
+      } else if (kind == "one connection") {
         r.status = 503;
       } else {
         r.set_content_provider(4096, "application/octet-stream", [](std::size_t, std::size_t, httplib::DataSink& sink) {
@@ -60,8 +67,17 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
     }
     values.push_back(1.0);
     setManifest(entries);
-    const Status result = sync();
+    auto synced = std::async(std::launch::async, [this] { return sync(); });
+    const bool inTime = synced.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    {
+      const std::lock_guard lock(seenMutex);
+      released = true;
+    }
+    seenChanged.notify_all();
+    if (!inTime) client.cancel();
+    const Status result = synced.get();
     setAnswerFirst(nullptr);
+    ASSERT_TRUE(inTime) << "held by the connections the server leaves silent";
     ASSERT_TRUE(result.has_value()) << result.error().message;
     EXPECT_EQ(status.texts, texts);
     std::vector<double> shown = progress.values;
