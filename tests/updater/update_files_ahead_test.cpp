@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -23,6 +24,20 @@ namespace {
 namespace fs = std::filesystem;
 using test::SyncTest;
 
+// The files requested so far, shared with the server's handlers, which may still answer a request
+// made ahead once the sync is over.
+struct Requested {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::string> names;
+  bool overtaken = false;
+
+  bool wasOvertaken() {
+    const std::lock_guard lock(mutex);
+    return overtaken;
+  }
+};
+
 // The files a sync will download are asked for ahead of it, many at once; servers that answer
 // those requests badly (one that serves a single connection and refuses the others with 503, one
 // whose answers on every other connection break off, one that takes every other connection and
@@ -34,16 +49,21 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
   http.server().set_keep_alive_max_count(1000);  // the one connection lasts the whole sync
   for (const std::string kind : {"one connection", "broken answers", "silent connections"}) {
     SCOPED_TRACE(kind);
-    std::mutex seenMutex;
-    std::condition_variable seenChanged;
-    std::set<std::string> refused;
-    bool released = false;  // the silent connections may go
-    setAnswerFirst([&](const httplib::Request& request, httplib::Response& r) {
+    // Shared with the server's handlers, which may still answer a request made ahead once the
+    // sync is over.
+    struct Seen {
+      std::mutex mutex;
+      std::condition_variable changed;
+      std::set<std::string> refused;
+      bool released = false;  // the silent connections may go
+    };
+    const auto seen = std::make_shared<Seen>();
+    setAnswerFirst([this, kind, seen](const httplib::Request& request, httplib::Response& r) {
       if (test::HttpServer::clientPort(request) == manifestConnectionNow()) return false;
-      std::unique_lock lock(seenMutex);
-      refused.insert(request.matches[1]);
+      std::unique_lock lock(seen->mutex);
+      seen->refused.insert(request.matches[1]);
       if (kind == "silent connections") {
-        seenChanged.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+        seen->changed.wait_for(lock, std::chrono::seconds(60), [&] { return seen->released; });
         r.status = 503;
       } else if (kind == "one connection") {
         r.status = 503;
@@ -70,10 +90,10 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
     auto synced = std::async(std::launch::async, [this] { return sync(); });
     const bool inTime = synced.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     {
-      const std::lock_guard lock(seenMutex);
-      released = true;
+      const std::lock_guard lock(seen->mutex);
+      seen->released = true;
     }
-    seenChanged.notify_all();
+    seen->changed.notify_all();
     if (!inTime) client.cancel();
     const Status result = synced.get();
     setAnswerFirst(nullptr);
@@ -89,8 +109,8 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
       EXPECT_EQ(test::readFile(game.path() / (name + ".dat")), "content of " + name);
       EXPECT_EQ(downloadsOf(name), 1) << name;  // on the sync's own connection
     }
-    const std::lock_guard lock(seenMutex);
-    EXPECT_FALSE(refused.empty());  // requests ahead were made, and failed
+    const std::lock_guard lock(seen->mutex);
+    EXPECT_FALSE(seen->refused.empty());  // requests ahead were made, and failed
     for (const auto& file : fs::directory_iterator(game.path())) {
       EXPECT_FALSE(isStagedFileName(file.path().filename().string())) << file.path();
     }
@@ -100,16 +120,14 @@ TEST_F(SyncTest, RequestsAheadThatFailAreFetchedAgainInTurn) {
 // A slow answer for an early file and fast ones for later files: the later requests overtake
 // the early one, and the sync still shows, writes and counts the files in the manifest's order.
 TEST_F(SyncTest, ASlowAnswerForAnEarlyFileKeepsTheSyncsOrder) {
-  std::mutex seenMutex;
-  std::condition_variable seenChanged;
-  std::set<std::string> requested;
-  bool overtaken = false;
-  setAnswerFirst([&](const httplib::Request& request, httplib::Response&) {
-    std::unique_lock lock(seenMutex);
-    requested.insert(request.matches[1]);
-    seenChanged.notify_all();
+  const auto seen = std::make_shared<Requested>();
+  setAnswerFirst([seen](const httplib::Request& request, httplib::Response&) {
+    std::unique_lock lock(seen->mutex);
+    seen->names.insert(request.matches[1]);
+    seen->changed.notify_all();
     if (request.matches[1] == "early") {
-      overtaken = seenChanged.wait_for(lock, std::chrono::seconds(30), [&] { return requested.contains("late4"); });
+      seen->overtaken =
+          seen->changed.wait_for(lock, std::chrono::seconds(30), [&] { return seen->names.contains("late4"); });
     }
     return false;
   });
@@ -124,7 +142,7 @@ TEST_F(SyncTest, ASlowAnswerForAnEarlyFileKeepsTheSyncsOrder) {
   const Status result = sync();
   setAnswerFirst(nullptr);
   ASSERT_TRUE(result.has_value()) << result.error().message;
-  EXPECT_TRUE(overtaken);
+  EXPECT_TRUE(seen->wasOvertaken());
   EXPECT_EQ(status.texts, texts);
   EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
   EXPECT_EQ(test::readFile(game.path() / "early.dat"), "E");
@@ -135,16 +153,14 @@ TEST_F(SyncTest, ASlowAnswerForAnEarlyFileKeepsTheSyncsOrder) {
 // The first failure stops the sync with that file's own words, and nothing fetched ahead for a
 // later file is written, though its answer came first.
 TEST_F(SyncTest, AFailureStopsTheSyncBeforeAnythingFetchedAheadIsWritten) {
-  std::mutex seenMutex;
-  std::condition_variable seenChanged;
-  std::set<std::string> requested;
-  setAnswerFirst([&](const httplib::Request& request, httplib::Response& r) {
-    std::unique_lock lock(seenMutex);
-    requested.insert(request.matches[1]);
-    seenChanged.notify_all();
+  const auto seen = std::make_shared<Requested>();
+  setAnswerFirst([seen](const httplib::Request& request, httplib::Response& r) {
+    std::unique_lock lock(seen->mutex);
+    seen->names.insert(request.matches[1]);
+    seen->changed.notify_all();
     if (request.matches[1] != "missing") return false;
-    seenChanged.wait_for(lock, std::chrono::seconds(30),
-                         [&] { return requested.contains("b") && requested.contains("c"); });
+    seen->changed.wait_for(lock, std::chrono::seconds(30),
+                           [&] { return seen->names.contains("b") && seen->names.contains("c"); });
     r.status = 404;
     return true;
   });
