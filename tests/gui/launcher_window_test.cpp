@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,14 @@ class FailingGuard final : public GameGuard {
   void startMonitor(StatusSink&, std::function<void()>) override {}
 };
 
+// A check that passes and a monitor that records that the updater window started it.
+class RecordingGuard final : public GameGuard {
+ public:
+  Status startupCheck() override { return {}; }
+  void startMonitor(StatusSink&, std::function<void()>) override { monitorStarted = true; }
+  std::atomic<bool> monitorStarted{false};
+};
+
 // A game folder as the working directory and the launcher window opened in it.
 class LauncherWindowTest : public test::GuiTest {
  protected:
@@ -61,7 +70,7 @@ class LauncherWindowTest : public test::GuiTest {
 
   test::TempDir game;
   test::WorkingDirectory cwd;
-  std::shared_ptr<DefaultGameGuard> guard = std::make_shared<DefaultGameGuard>();
+  std::shared_ptr<RecordingGuard> guard = std::make_shared<RecordingGuard>();
   std::optional<gui::LauncherApp> app;
   std::unique_ptr<LauncherWindow> window;
 };
@@ -205,7 +214,7 @@ TEST_F(LauncherWindowTest, MissingSettingsAreOrangeAndTheUpdaterStillOpens) {
   gui::UpdaterWindow* updater = w.updaterWindow();
   EXPECT_TRUE(updater->isVisible());
   EXPECT_EQ(updater->windowTitle(), "Zentaria Güncelleyici");
-  EXPECT_TRUE(test::waitUntil([&] { return guard->monitorStarted(); }, 10s));
+  EXPECT_TRUE(test::waitUntil([&] { return guard->monitorStarted.load(); }, 10s));
   std::atomic<bool> handled{false};  // the second tap's handler has run by then
   w.afterQueuedHandlers([&handled] { handled = true; });
   ASSERT_TRUE(test::waitUntil([&] { return handled.load(); }, 10s));
@@ -309,7 +318,7 @@ TEST_F(LauncherWindowTest, TheKeyboardWorksTheWindow) {
     EXPECT_FALSE(gui::quitting());
     QTest::keyClick(w.loginButton(), press);
     ASSERT_TRUE(test::waitUntil([&] { return w.updaterWindow() != nullptr && !w.isVisible(); }, 10s)) << press;
-    ASSERT_TRUE(test::waitUntil([&] { return guard->monitorStarted(); }, 10s));
+    ASSERT_TRUE(test::waitUntil([&] { return guard->monitorStarted.load(); }, 10s));
     window.reset();
   }
 }
