@@ -300,6 +300,37 @@ TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected + expected);
 }
 
+// With no opener on PATH the site cannot be opened: the window says why in an overlay that takes
+// its input until OK, and then answers again, the login server's status as it was.
+TEST_F(LauncherWindowTest, ASiteThatCannotBeOpenedIsShownAndTheWindowGoesOn) {
+  test::LoopbackListener server;
+  pointAt(server.port());
+  LauncherWindow& w = open();
+  ASSERT_TRUE(statusIs("Açık"));
+  const test::TempDir noTools;
+  std::optional<ScopedEnvironmentVariable> path;
+  path.emplace("PATH", noTools.path().string());
+  QTest::mouseClick(w.siteButton(), Qt::LeftButton);
+  QWidget* overlay = nullptr;
+  const bool shown = test::waitUntil(
+      [&] { return (overlay = w.findChild<QWidget*>("informationDialog")) != nullptr && overlay->isVisible(); }, 10s);
+  path.reset();
+  ASSERT_TRUE(shown);
+
+  EXPECT_EQ(overlay->findChild<QLabel*>("title")->text(), "Hata");
+  const std::string message = overlay->findChild<QLabel*>("message")->text().toStdString();
+  EXPECT_TRUE(message.starts_with("Site açılamadı: exec: ") && message.ends_with(": not found in PATH")) << message;
+  EXPECT_FALSE(w.siteButton()->isEnabled());
+  EXPECT_EQ(w.serverStatusText()->text(), "Açık");
+
+  QTest::mouseClick(overlay->findChild<QPushButton*>("okBtn"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w.findChild<QWidget*>("informationDialog") == nullptr; }, 5s));
+  EXPECT_TRUE(w.siteButton()->isEnabled());
+  EXPECT_TRUE(w.siteButton()->hasFocus());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(gui::quitting());
+}
+
 // From the keyboard as on any desktop: the first button has the focus and shows it before a key
 // is pressed, Tab moves it, Return and Enter press the focused button, Escape closes nothing.
 TEST_F(LauncherWindowTest, TheKeyboardWorksTheWindow) {
