@@ -7,8 +7,6 @@ Status DefaultGameGuard::startupCheck() {
   return {};
 }
 
-void DefaultGameGuard::startMonitor(StatusSink&, std::function<void()>) { *monitorStarted_.lock() = true; }
-
-bool DefaultGameGuard::monitorStarted() const { return *monitorStarted_.lock(); }
+void DefaultGameGuard::startMonitor(StatusSink&, std::function<void()>) {}
 
 }  // namespace zentaria

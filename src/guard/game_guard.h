@@ -45,17 +45,11 @@ class GameGuard {
 };
 
 // The guard the launcher ships with until a protection module is plugged in: its check always
-// passes, and its monitor only records that it was started.
+// passes, and its monitor does nothing.
 class DefaultGameGuard final : public GameGuard {
  public:
   [[nodiscard]] Status startupCheck() override;
   void startMonitor(StatusSink& statusLabel, std::function<void()> quit) override;
-
-  // Whether startMonitor has run. Safe from any thread.
-  bool monitorStarted() const;
-
- private:
-  mutable HandOver<bool> monitorStarted_{false};
 };
 
 }  // namespace zentaria

@@ -1,12 +1,15 @@
 #include "gui/launcher_window.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/build_settings.h"
+#include "core/display_text.h"
 #include "gui/accessibility.h"
 #include "gui/gui_thread.h"
 #include "gui/keyboard.h"
+#include "gui/popups.h"
 #include "gui/status_task.h"
 #include "gui/theme.h"
 #include "gui/updater_window.h"
@@ -66,7 +69,16 @@ void LauncherWindow::openUpdater() {
   StartUpdateGUI(app_, [this](std::unique_ptr<UpdaterWindow> window) { updater_ = std::move(window); });
 }
 
-void LauncherWindow::openSite() { (void)openInWebBrowser(std::string(build::siteURL)); }
+void LauncherWindow::openSite() {
+  expectNotGuiThread();
+  const Status opened = openInWebBrowser(std::string(build::siteURL));
+  if (opened) return;
+  // Not the error popup, whose "Kapat" quits: the player dismisses this and goes on.
+  post([window = QPointer<QWidget>(this),
+        message = QString::fromStdString(shownText("Site açılamadı: " + opened.error().message))] {
+    if (window) showInformation(window, "Hata", message);
+  });
+}
 
 LauncherWindow* openLauncherWindow(LauncherApp& app) {
   expectGuiThread();

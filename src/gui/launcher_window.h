@@ -33,6 +33,9 @@ class LauncherWindow final : public QWidget {
 
  private:
   void openUpdater();
+  // Opens the web site in the browser without waiting for it; when the opener cannot be started,
+  // says so in the information overlay ("Hata", "Site açılamadı: CAUSE", "OK"), which leaves the
+  // window as it was once dismissed.
   void openSite();
 
   LauncherApp& app_;

@@ -37,12 +37,4 @@ Status startDetached(const std::string& program, const std::vector<std::string>&
   return {};
 }
 
-Result<int> runAndWait(const std::string& program, const std::vector<std::string>& arguments) {
-  ChildOptions options;
-  options.hideConsole = true;
-  auto child = ChildProcess::start(program, arguments, options);
-  if (!child) return std::unexpected(child.error());
-  return child->wait();
-}
-
 }  // namespace zentaria

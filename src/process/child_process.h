@@ -69,7 +69,4 @@ class ChildProcess {
 // it when it ends. Fails as ChildProcess::start.
 [[nodiscard]] Status startDetached(const std::string& program, const std::vector<std::string>& arguments);
 
-// Runs `program` with its console hidden and waits for it; its exit status.
-[[nodiscard]] Result<int> runAndWait(const std::string& program, const std::vector<std::string>& arguments);
-
 }  // namespace zentaria

@@ -9,7 +9,11 @@ std::string joined(std::string_view prefix, std::string_view cause) {
   return text;
 }
 
+// The prefixes that more than one text begins with.
+constexpr std::string_view manifestUnavailablePrefix = "filelist alınamadı: ";
+constexpr std::string_view manifestUndecodablePrefix = "filelist JSON hatası: ";
 constexpr std::string_view signatureUnavailablePrefix = "filelist imzası alınamadı: ";
+constexpr std::string_view writeFailedPrefix = "yazma hatası: ";
 
 // The one place a transfer's failure is worded by where it happened.
 std::string worded(const TransferError& failure, std::string_view beforeAnswer, std::string_view inBody) {
@@ -32,11 +36,11 @@ std::string pathRefused(std::string_view path) { return joined("dosya yolu redde
 std::string lockFailed(std::string_view cause) { return joined("klasör kilitlenemedi: ", cause); }
 
 std::string manifestFailed(const TransferError& failure) {
-  return worded(failure, "filelist alınamadı: ", "filelist JSON hatası: ");
+  return worded(failure, manifestUnavailablePrefix, manifestUndecodablePrefix);
 }
 
 std::string transferFailed(const TransferError& failure) {
-  return worded(failure, "indirme hatası: ", "yazma hatası: ");
+  return worded(failure, "indirme hatası: ", writeFailedPrefix);
 }
 
 std::string signatureFailed(const TransferError& failure) {
@@ -44,10 +48,10 @@ std::string signatureFailed(const TransferError& failure) {
 }
 
 std::string manifestStatusFailed(std::string_view statusText) {
-  return joined("filelist alınamadı: ", serverFailed(statusText));
+  return joined(manifestUnavailablePrefix, serverFailed(statusText));
 }
 
-std::string manifestUndecodable(std::string_view cause) { return joined("filelist JSON hatası: ", cause); }
+std::string manifestUndecodable(std::string_view cause) { return joined(manifestUndecodablePrefix, cause); }
 
 std::string manifestTooLarge(std::size_t limit, std::string_view unit) {
   return manifestUndecodable(tooLarge(limit, unit));
@@ -73,7 +77,7 @@ std::string folderFailed(std::string_view cause) { return joined("klasör oluşt
 
 std::string createFailed(std::string_view cause) { return joined("dosya oluşturulamadı: ", cause); }
 
-std::string writeFailed(std::string_view cause) { return joined("yazma hatası: ", cause); }
+std::string writeFailed(std::string_view cause) { return joined(writeFailedPrefix, cause); }
 
 std::string digestMismatch(std::string_view path) {
   return joined("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: ", path);

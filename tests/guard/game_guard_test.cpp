@@ -28,7 +28,6 @@ TEST(GameGuard, MonitorMayStartWhileTheCheckRuns) {
     check.join();
     monitor.join();
     EXPECT_TRUE(sawSettings);
-    EXPECT_TRUE(guard.monitorStarted());
     EXPECT_NE(guard.reportSettings(), nullptr);
   }
 }

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,14 @@ class FailingGuard final : public GameGuard {
   void startMonitor(StatusSink&, std::function<void()>) override {}
 };
 
+// A check that passes and a monitor that records that the updater window started it.
+class RecordingGuard final : public GameGuard {
+ public:
+  Status startupCheck() override { return {}; }
+  void startMonitor(StatusSink&, std::function<void()>) override { monitorStarted = true; }
+  std::atomic<bool> monitorStarted{false};
+};
+
 // A game folder as the working directory and the launcher window opened in it.
 class LauncherWindowTest : public test::GuiTest {
  protected:
@@ -61,7 +70,7 @@ class LauncherWindowTest : public test::GuiTest {
 
   test::TempDir game;
   test::WorkingDirectory cwd;
-  std::shared_ptr<DefaultGameGuard> guard = std::make_shared<DefaultGameGuard>();
+  std::shared_ptr<RecordingGuard> guard = std::make_shared<RecordingGuard>();
   std::optional<gui::LauncherApp> app;
   std::unique_ptr<LauncherWindow> window;
 };
@@ -205,7 +214,7 @@ TEST_F(LauncherWindowTest, MissingSettingsAreOrangeAndTheUpdaterStillOpens) {
   gui::UpdaterWindow* updater = w.updaterWindow();
   EXPECT_TRUE(updater->isVisible());
   EXPECT_EQ(updater->windowTitle(), "Zentaria Güncelleyici");
-  EXPECT_TRUE(test::waitUntil([&] { return guard->monitorStarted(); }, 10s));
+  EXPECT_TRUE(test::waitUntil([&] { return guard->monitorStarted.load(); }, 10s));
   std::atomic<bool> handled{false};  // the second tap's handler has run by then
   w.afterQueuedHandlers([&handled] { handled = true; });
   ASSERT_TRUE(test::waitUntil([&] { return handled.load(); }, 10s));
@@ -291,6 +300,37 @@ TEST_F(LauncherWindowTest, SiteStartsTheOpenerFromPathWithoutWaiting) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected + expected);
 }
 
+// With no opener on PATH the site cannot be opened: the window says why in an overlay that takes
+// its input until OK, and then answers again, the login server's status as it was.
+TEST_F(LauncherWindowTest, ASiteThatCannotBeOpenedIsShownAndTheWindowGoesOn) {
+  test::LoopbackListener server;
+  pointAt(server.port());
+  LauncherWindow& w = open();
+  ASSERT_TRUE(statusIs("Açık"));
+  const test::TempDir noTools;
+  std::optional<ScopedEnvironmentVariable> path;
+  path.emplace("PATH", noTools.path().string());
+  QTest::mouseClick(w.siteButton(), Qt::LeftButton);
+  QWidget* overlay = nullptr;
+  const bool shown = test::waitUntil(
+      [&] { return (overlay = w.findChild<QWidget*>("informationDialog")) != nullptr && overlay->isVisible(); }, 10s);
+  path.reset();
+  ASSERT_TRUE(shown);
+
+  EXPECT_EQ(overlay->findChild<QLabel*>("title")->text(), "Hata");
+  const std::string message = overlay->findChild<QLabel*>("message")->text().toStdString();
+  EXPECT_TRUE(message.starts_with("Site açılamadı: exec: ") && message.ends_with(": not found in PATH")) << message;
+  EXPECT_FALSE(w.siteButton()->isEnabled());
+  EXPECT_EQ(w.serverStatusText()->text(), "Açık");
+
+  QTest::mouseClick(overlay->findChild<QPushButton*>("okBtn"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w.findChild<QWidget*>("informationDialog") == nullptr; }, 5s));
+  EXPECT_TRUE(w.siteButton()->isEnabled());
+  EXPECT_TRUE(w.siteButton()->hasFocus());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(gui::quitting());
+}
+
 // From the keyboard as on any desktop: the first button has the focus and shows it before a key
 // is pressed, Tab moves it, Return and Enter press the focused button, Escape closes nothing.
 TEST_F(LauncherWindowTest, TheKeyboardWorksTheWindow) {
@@ -309,7 +349,7 @@ TEST_F(LauncherWindowTest, TheKeyboardWorksTheWindow) {
     EXPECT_FALSE(gui::quitting());
     QTest::keyClick(w.loginButton(), press);
     ASSERT_TRUE(test::waitUntil([&] { return w.updaterWindow() != nullptr && !w.isVisible(); }, 10s)) << press;
-    ASSERT_TRUE(test::waitUntil([&] { return guard->monitorStarted(); }, 10s));
+    ASSERT_TRUE(test::waitUntil([&] { return guard->monitorStarted.load(); }, 10s));
     window.reset();
   }
 }

@@ -11,13 +11,14 @@
 #include "fake_games.h"
 #include "process/child_process.h"
 #include "support/loopback.h"
+#include "support/run_and_wait.h"
 
 namespace zentaria {
 namespace {
 
 TEST(ChildProcessPosix, ReportsExitStatusAndSignals) {
-  EXPECT_EQ(runAndWait("/bin/sh", {"-c", "exit 7"}).value(), 7);
-  EXPECT_EQ(runAndWait("/bin/sh", {"-c", "kill -9 $$"}).value(), 128 + 9);
+  EXPECT_EQ(test::runAndWait("/bin/sh", {"-c", "exit 7"}).value(), 7);
+  EXPECT_EQ(test::runAndWait("/bin/sh", {"-c", "kill -9 $$"}).value(), 128 + 9);
 
   const auto failing = runAndCapture("/bin/sh", {"-c", "echo partial; exit 2"});
   ASSERT_FALSE(failing.has_value());

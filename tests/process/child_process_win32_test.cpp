@@ -8,6 +8,7 @@
 #include "core/environment.h"
 #include "fake_games.h"
 #include "process/child_process.h"
+#include "support/run_and_wait.h"
 #include "support/temp_dir.h"
 
 namespace zentaria {
@@ -16,7 +17,7 @@ namespace {
 TEST(ChildProcessWindows, ReportsExitStatus) {
   const ScopedEnvironmentVariable exit("ZENTARIA_FAKE_EXIT", "1");
   const std::string program = test::fakeGameProgram().string();
-  EXPECT_EQ(runAndWait(program, {}).value(), 3);
+  EXPECT_EQ(test::runAndWait(program, {}).value(), 3);
   const auto failing = runAndCapture(program, {});
   ASSERT_FALSE(failing.has_value());
   EXPECT_EQ(failing.error().message, program + ": exit status 3");
@@ -28,7 +29,7 @@ TEST(ChildProcessWindows, ToolsStartWithoutAConsoleWindow) {
   const test::TempDir dir;
   const ScopedEnvironmentVariable stdio("ZENTARIA_FAKE_STDIO", dir.file("stdio"));
   const ScopedEnvironmentVariable exit("ZENTARIA_FAKE_EXIT", "1");
-  ASSERT_EQ(runAndWait(test::fakeGameProgram().string(), {}).value(), 3);
+  ASSERT_EQ(test::runAndWait(test::fakeGameProgram().string(), {}).value(), 3);
   // A console program started so gets a console of its own that has no window (CREATE_NO_WINDOW).
   const std::string report = test::readFile(dir.file("stdio"));
   EXPECT_NE(report.find("\nconsole: its own, window: none\n"), std::string::npos) << report;

@@ -6,7 +6,7 @@
 
 #include "core/build_settings.h"
 #include "core/environment.h"
-#include "process/child_process.h"
+#include "support/run_and_wait.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 
@@ -20,7 +20,7 @@ TEST(DemoGame, RefusesToRunWithoutExactlyTheLaunchToken) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
            {}, {"wrong"}, {token + "x"}, {token.substr(1)}, {upper}, {token, "extra"}, {"", token}}) {
-    const auto status = runAndWait(ZENTARIA_DEMO_GAME, arguments);
+    const auto status = test::runAndWait(ZENTARIA_DEMO_GAME, arguments);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 2) << testing::PrintToString(arguments);
   }

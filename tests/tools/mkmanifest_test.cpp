@@ -14,6 +14,7 @@
 #include "support/http_server.h"
 #include "support/recording_sinks.h"
 #include "support/results.h"
+#include "support/run_and_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
 #include "support/working_dir.h"
@@ -137,21 +138,21 @@ TEST_F(MkManifest, ALinkLoopFailsWithoutAManifest) {
   EXPECT_EQ(test::errorOf(buildManifest({published.path(), "https://u.example", {}, {}})),
             "cannot read data/maps/again: a symbolic link loop: it leads back to data");
 
-  EXPECT_EQ(runAndWait(ZENTARIA_MKMANIFEST, {published.path().string(), "https://u.example/game"}).value(), 1);
+  EXPECT_EQ(test::runAndWait(ZENTARIA_MKMANIFEST, {published.path().string(), "https://u.example/game"}).value(), 1);
   EXPECT_FALSE(fs::exists(published.path() / "filelist.json"));
   EXPECT_FALSE(fs::exists(published.path() / "filelist.json.partial"));
 }
 
 TEST_F(MkManifest, CommandLeavesNoHalfWrittenManifest) {
   const std::string tool = ZENTARIA_MKMANIFEST;
-  ASSERT_EQ(runAndWait(tool, {published.path().string(), "https://u.example/game"}).value(), 0);
+  ASSERT_EQ(test::runAndWait(tool, {published.path().string(), "https://u.example/game"}).value(), 0);
   const auto written = decodeFileList(test::readFile(published.path() / "filelist.json"));
   ASSERT_TRUE(written.has_value());
   EXPECT_EQ(written->Files.size(), 5U);  // neither itself nor the empty file
 
   fs::remove(published.path() / "filelist.json");
   fs::create_symlink(published.path() / "missing", published.path() / "broken");
-  EXPECT_EQ(runAndWait(tool, {published.path().string(), "https://u.example/game"}).value(), 1);
+  EXPECT_EQ(test::runAndWait(tool, {published.path().string(), "https://u.example/game"}).value(), 1);
   EXPECT_FALSE(fs::exists(published.path() / "filelist.json"));
   EXPECT_FALSE(fs::exists(published.path() / "filelist.json.partial"));
 }
@@ -176,8 +177,8 @@ TEST_F(MkManifest, SignsTheManifestItWrites) {
 
   const auto before = std::chrono::system_clock::now();
   for (int run = 0; run < 2; ++run) {  // signing again leaves the signature out of the manifest again
-    ASSERT_EQ(runAndWait(tool, {"--sign", primary, "--sign", backup, "--expires-in-days", "7", "--also-site",
-                                "http://mirror.example/g", published.path().string(), "https://u.example/game"})
+    ASSERT_EQ(test::runAndWait(tool, {"--sign", primary, "--sign", backup, "--expires-in-days", "7", "--also-site",
+                                      "http://mirror.example/g", published.path().string(), "https://u.example/game"})
                   .value(),
               0);
   }
@@ -213,7 +214,7 @@ TEST_F(MkManifest, SignsTheManifestItWrites) {
   for (const auto& refusal : refusals) {
     std::vector<std::string> arguments = refusal.arguments;
     arguments.insert(arguments.end(), {published.path().string(), "https://u.example/game"});
-    EXPECT_EQ(runAndWait(tool, arguments).value(), refusal.status) << refusal.arguments.back();
+    EXPECT_EQ(test::runAndWait(tool, arguments).value(), refusal.status) << refusal.arguments.back();
     EXPECT_FALSE(fs::exists(published.path() / "filelist.json"));
   }
 }
