@@ -33,16 +33,14 @@ Result<std::string> computeFileHash(const std::string& path) {
 
 FileDigest digestFile(const std::string& path) {
   auto file = OpenFile::openForReading(path);
-  if (!file) return {};
-  auto identity = file->identity();
-  if (!identity) return {};
-  return digestOpenFile(*file, *identity);
+  if (!file || !file->statusWhenOpened()) return {};
+  return digestOpenFile(*file, *file->statusWhenOpened());
 }
 
-FileDigest digestOpenFile(OpenFile& file, const FileIdentity& identity) {
+FileDigest digestOpenFile(OpenFile& file, const FileStatus& status) {
   auto digest = digestOf(file);
   if (!digest) return {};
-  return {std::move(*digest), identity};
+  return {std::move(*digest), status.identity, status.version};
 }
 
 }  // namespace zentaria

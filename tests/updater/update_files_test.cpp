@@ -195,6 +195,53 @@ TEST_F(SyncTest, AFileNamedAgainIsCheckedAsItsDownloadLeftIt) {
   }
 }
 
+// Records the texts a sync shows, and runs `hook` on the sync's thread as it shows each.
+class HookedStatus final : public StatusSink {
+ public:
+  explicit HookedStatus(std::function<void(const std::string&)> hook) : hook_(std::move(hook)) {}
+  void setText(const std::string& text) override {
+    texts.push_back(text);
+    hook_(text);
+  }
+  std::vector<std::string> texts;
+
+ private:
+  std::function<void(const std::string&)> hook_;
+};
+
+// Another program rewrites a file in place (the same file, other bytes) while the sync goes from
+// one entry naming it to the next: the later entry is judged by what the file holds at its turn,
+// not by what was read ahead of the sync, for a small file and for one large enough for its
+// digest to be remembered.
+TEST_F(SyncTest, AFileRewrittenBetweenTwoEntriesNamingItIsJudgedAgain) {
+  for (const std::size_t size : {std::size_t{5}, std::size_t{200 * 1024}}) {
+    SCOPED_TRACE(size);
+    const std::string listed(size, 'L');
+    const std::string path = game.write("a.dat", listed);
+    // Changed long ago, as a game's files are: a rewrite now gives it another time, however
+    // coarse the file system's clock.
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+    const auto identity = digestFile(path).file;
+    setManifest({publish("a", "a.dat", listed),
+                 entry("again", "./a.dat", publishUrl("again", listed), test::digestOf(listed))});
+    bool inPlace = false;
+    HookedStatus shown([&](const std::string& text) {
+      if (text != "Güncel: a") return;
+      {
+        std::ofstream rewrite(path, std::ios::binary | std::ios::trunc);
+        rewrite << std::string(size, 'X');
+      }
+      inPlace = digestFile(path).file == identity;
+    });
+    const Status result = updateFiles(&progress, shown, client);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(shown.texts, (std::vector<std::string>{"Kontrol ediliyor: a", "Güncel: a", "Kontrol ediliyor: again",
+                                                     "İndiriliyor: again"}));
+    EXPECT_TRUE(inPlace);
+    EXPECT_TRUE(test::readFile(path) == listed);  // not the other program's bytes
+  }
+}
+
 TEST_F(SyncTest, MismatchedDownloadLeavesTheFileAsItWas) {
   for (const bool present : {false, true}) {
     if (present) game.write("m.dat", "old");
