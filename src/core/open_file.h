@@ -49,7 +49,8 @@ class OpenFile {
   [[nodiscard]] Result<FileIdentity> identity() const;
 
   // Which file this is and its version (see FileVersion) when it was opened, where the system
-  // said it then: what a digest of the bytes read from now on is a digest of.
+  // said it then: for a file opened for reading, what a digest of the bytes read from now on is
+  // a digest of.
   const std::optional<FileStatus>& statusWhenOpened() const { return status_; }
 
   // The file's size when it was opened for reading, where the system said it then: a reader that

@@ -225,7 +225,6 @@ void DigestsAhead::written(const std::optional<FileIdentity>& file) {
   assert(syncThread_.onOwnThread());
   const std::uint32_t now = ++queue_.lock()->changes;
   writes_.written(file ? std::optional(fileKey(*file)) : std::nullopt, now);
-  if (file) seen_.see(fileKey(*file));
   if (file) {
     cache_.forget(*file);
   } else {

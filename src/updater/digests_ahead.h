@@ -43,13 +43,13 @@ class StaleEntries {
 // file that could not be read (a missing one, most often) is taken again after any write, which
 // costs one failed open.
 //
-// Another program may rewrite a file in place while the sync runs. A verdict on a file an earlier
-// entry of this sync came to is checked again in its entry's turn: the file's identity and version
-// now against the verdict's (one stat), and the file hashed again where they differ; so a file
-// named twice is never judged at the later entry by what was read before the earlier one's turn.
-// A verdict on a file no earlier entry came to stands as it was read, up to a window ahead (a
-// look at every file in its turn made the sync of 100,000 up-to-date files 1.3 times as long:
-// see docs/speed.md).
+// Another program may rewrite a file in place while the sync runs. A verdict on a file that an
+// earlier entry's turn judged (the same file, by any spelling or link) is checked again in its
+// own entry's turn: the file's identity and version now against the verdict's (one stat), and the
+// file hashed again where they differ; so a file named twice is never judged at the later entry
+// by what was read before the earlier one's turn. Any other verdict stands as it was read, up to
+// a window ahead (a look at every file in its turn made the sync of 100,000 up-to-date files 1.3
+// times as long: see docs/speed.md).
 //
 // The decoder's thread calls add(), end() and restart(); the sync's thread calls the rest, once
 // end() has been called. The destructor stops the workers and waits for the files they are
@@ -168,7 +168,7 @@ class DigestsAhead final : public DecodedEntries {
   std::deque<Verdict> taken_;
   std::size_t takenFrom_ = 0;
   WriteLog writes_;  // moments are Queue::changes
-  FilesSeen seen_;   // the files the entries passed came to (sized for the list once following)
+  FilesSeen seen_;   // the files the turns passed judged (sized for the list once following)
 
   DigestCache cache_;      // read by the workers and the sync alike
   WorkerThreads workers_;  // last: they start once everything they use is made
