@@ -4,8 +4,10 @@ namespace zentaria {
 
 FileDigest DigestCache::digest(const std::string& path) {
   auto file = OpenFile::openForReading(path);
-  if (!file || !file->statusWhenOpened()) return {};
-  const FileStatus status = *file->statusWhenOpened();
+  if (!file) return {};
+  const std::optional<FileStatus> opened = file->statusWhenOpened();
+  if (!opened) return {};
+  const FileStatus& status = *opened;
   if (status.version.size < minimumSize) return digestOpenFile(*file, status);
 
   const FileIdentity& key = status.identity;

@@ -20,12 +20,12 @@ DigestsAhead::~DigestsAhead() {
 
 DigestsAhead::Slot DigestsAhead::slotFor(const FileEntryView& entry) {
   // A packed list holds less than 4 GiB of text, so the sizes fit.
-  return Slot{entry.Path.data(),
-              entry.SHA256.data(),
-              static_cast<std::uint32_t>(entry.Path.size()),
-              static_cast<std::uint16_t>(std::min<std::size_t>(entry.SHA256.size(), UINT16_MAX)),
-              State::Open,
-              {}};
+  Slot slot;
+  slot.path = entry.Path.data();
+  slot.pathSize = static_cast<std::uint32_t>(entry.Path.size());
+  slot.sha256 = entry.SHA256.data();
+  slot.sha256Size = static_cast<std::uint16_t>(std::min<std::size_t>(entry.SHA256.size(), UINT16_MAX));
+  return slot;
 }
 
 // Size, then the two times, each mixed in by a step that no two different values survive alike.

@@ -33,8 +33,10 @@ Result<std::string> computeFileHash(const std::string& path) {
 
 FileDigest digestFile(const std::string& path) {
   auto file = OpenFile::openForReading(path);
-  if (!file || !file->statusWhenOpened()) return {};
-  return digestOpenFile(*file, *file->statusWhenOpened());
+  if (!file) return {};
+  const std::optional<FileStatus> status = file->statusWhenOpened();
+  if (!status) return {};
+  return digestOpenFile(*file, *status);
 }
 
 FileDigest digestOpenFile(OpenFile& file, const FileStatus& status) {
