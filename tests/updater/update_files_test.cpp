@@ -342,11 +342,12 @@ TEST_F(SyncTest, OnlyTheLeftoversOfAKilledLauncherAreRemoved) {
                                          "~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"};
   for (const std::string& name : players) game.write(name, "mine");
   std::vector<std::string> links;  // each leads to a file of the player's
-  std::error_code error;
-  fs::create_symlink(game.path() / "saves/~ZT12345.TMP", game.path() / "data/~ZT0000C.TMP", error);
-  if (!error) links.push_back("data/~ZT0000C.TMP");
-  fs::create_hard_link(game.path() / "~zt1a2b3.tmp", game.path() / "data/~ZT0000D.TMP", error);
-  if (!error) links.push_back("data/~ZT0000D.TMP");
+  std::error_code noSymlink;
+  std::error_code noHardLink;
+  fs::create_symlink(game.path() / "saves/~ZT12345.TMP", game.path() / "data/~ZT0000C.TMP", noSymlink);
+  if (!noSymlink) links.push_back("data/~ZT0000C.TMP");
+  fs::create_hard_link(game.path() / "~zt1a2b3.tmp", game.path() / "data/~ZT0000D.TMP", noHardLink);
+  if (!noHardLink) links.push_back("data/~ZT0000D.TMP");
   const std::set<std::string> before = stagedFilesIn(game.path() / "data");
 
   // Another launcher downloading data/b.dat, its staged file begun.
@@ -371,8 +372,8 @@ TEST_F(SyncTest, OnlyTheLeftoversOfAKilledLauncherAreRemoved) {
   EXPECT_FALSE(fs::exists(leftover));
   for (const std::string& name : players) EXPECT_EQ(test::readFile(game.path() / name), "mine") << name;
   for (const std::string& name : links) EXPECT_EQ(test::readFile(game.path() / name), "mine") << name;
-  if (!links.empty() && links.front() == "data/~ZT0000C.TMP") {
-    EXPECT_TRUE(fs::is_symlink(game.path() / links.front()));
+  if (!noSymlink) {
+    EXPECT_TRUE(fs::is_symlink(game.path() / "data/~ZT0000C.TMP"));
   }
 }
 
@@ -385,7 +386,6 @@ TEST_F(SyncTest, AnotherLaunchersDownloadIntoASharedFolderEndsAsItWould) {
   std::promise<void> halfway;
   std::promise<void> release;
   const std::shared_future<void> released = release.get_future().share();
-  bool letGo = false;
   {
     const std::lock_guard lock(mutex);
     answers["other"] = [&](httplib::Response& r) {
@@ -406,14 +406,15 @@ TEST_F(SyncTest, AnotherLaunchersDownloadIntoASharedFolderEndsAsItWould) {
   auto other = std::async(std::launch::async, [&] {
     return downloadFile(otherClient, http.url("/files/other"), target, test::digestOf(content));
   });
-  // The answer is let go whatever this test finds, before the download is waited for.
-  const struct LetGo {
+  // The answer goes on once, before the download is waited for, whatever this test finds.
+  struct LetGo {
     std::promise<void>& release;
-    bool& done;
-    ~LetGo() {
+    bool done = false;
+    void now() {
       if (!std::exchange(done, true)) release.set_value();
     }
-  } letGoAtTheEnd{release, letGo};
+    ~LetGo() { now(); }
+  } letGo{release};
   const bool began =
       halfway.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready &&
       test::eventually([&] { return !stagedFilesIn(game.path() / "shared").empty(); }, std::chrono::seconds(60));
@@ -421,7 +422,7 @@ TEST_F(SyncTest, AnotherLaunchersDownloadIntoASharedFolderEndsAsItWould) {
   setManifest({publish("b", "shared/b.pak", "B")});
   const Status synced = began ? sync() : Status{};
   const std::set<std::string> staged = stagedFilesIn(game.path() / "shared");
-  if (!std::exchange(letGo, true)) release.set_value();
+  letGo.now();
   const auto otherResult = other.get();
 
   ASSERT_TRUE(began);
@@ -429,7 +430,7 @@ TEST_F(SyncTest, AnotherLaunchersDownloadIntoASharedFolderEndsAsItWould) {
   EXPECT_EQ(test::readFile(game.path() / "shared/b.pak"), "B");
   EXPECT_EQ(staged.size(), 1u);  // the other's, still there once this sync had cleaned the folder
   ASSERT_TRUE(otherResult.has_value()) << otherResult.error().message;
-  EXPECT_EQ(test::readFile(target), content);
+  EXPECT_TRUE(test::readFile(target) == content);
   EXPECT_TRUE(stagedFilesIn(game.path() / "shared").empty());
 }
 
