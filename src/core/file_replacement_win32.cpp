@@ -31,10 +31,12 @@ bool setAttributes(HANDLE file, DWORD attributes) {
 }
 
 // Deletes the open `file` once its last handle closes; a read-only file is first made writable,
-// as the system deletes no read-only file.
+// as the system deletes no read-only file (with the archive attribute, as attributes of 0 would
+// change nothing).
 void deleteOnClose(HANDLE file, DWORD attributes) {
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     setAttributes(file, (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE);
+  }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
