@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdio>
 #include <random>
-#include <system_error>
 #include <utility>
 
 #include "core/ascii.h"
@@ -13,13 +12,12 @@
 namespace zentaria {
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
-    : staged_(std::exchange(other.staged_, {})), target_(std::move(other.target_)), replaced_(other.replaced_) {}
-
-FileReplacement::~FileReplacement() {
-  if (staged_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(staged_, ignored);
-}
+    : staged_(std::exchange(other.staged_, {})),
+      target_(std::move(other.target_)),
+      replaced_(other.replaced_),
+      held_(std::exchange(other.held_, -1)),
+      ownMode_(other.ownMode_),
+      marked_(other.marked_) {}
 
 std::filesystem::path FileReplacement::stagedPathIn(const std::filesystem::path& folder) {
   // Names that follow each other from a random start: one launcher's names do not meet another's

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/file_replacement.h"
+#include "core/file_status_win32.h"
 #include "core/native_path.h"
 #include "core/system_message.h"
 #include "core/win32_text.h"
@@ -13,11 +14,33 @@
 namespace zentaria {
 namespace {
 
+// The attributes that mark a staged file as the launcher's: no program gives a file it makes all
+// three, and FAT keeps them as NTFS does.
+constexpr DWORD stagedMark = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
 std::unexpected<Error> systemError(std::string_view what, const std::string& path, DWORD error) {
   return fail(std::string(what) + " " + path + ": " + systemErrorText(error));
 }
 
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool setAttributes(HANDLE file, DWORD attributes) {
+  FILE_BASIC_INFO basic{};  // times of 0 are left as they are
+  basic.FileAttributes = attributes;
+  return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// Deletes the open `file` once its last handle closes; a read-only file is first made writable,
+// as the system deletes no read-only file (with the archive attribute, as attributes of 0 would
+// change nothing).
+void deleteOnClose(HANDLE file, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    setAttributes(file, (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE);
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
 
 }  // namespace
 
@@ -39,10 +62,7 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
       if (!link || !isMissing(error)) return systemError("open", target, error);  // else a link to nothing
     } else {
       const bool regular = GetFileType(existing) == FILE_TYPE_DISK;
-      if (BY_HANDLE_FILE_INFORMATION information{}; regular && GetFileInformationByHandle(existing, &information)) {
-        replaced = FileIdentity{information.dwVolumeSerialNumber,
-                                (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-      }
+      if (const auto status = regular ? fileStatusOf(existing) : std::nullopt) replaced = status->identity;
       CloseHandle(existing);
       if (!regular) return fail("open " + target + ": not a regular file");
     }
@@ -53,14 +73,26 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
 
   for (int attempt = 1;; ++attempt) {
     std::filesystem::path staged = stagedPathIn(native.parent_path());
-    HANDLE file = CreateFileW(staged.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                              carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Created with its mark, open for deleting but sharing neither that nor writing: while any
+    // handle of it is open, no other process can delete, rename or write it.
+    HANDLE file =
+        CreateFileW(staged.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, stagedMark, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < attempts) continue;
       return systemError("open", target, error);
     }
-    FileReplacement replacement(std::move(staged), target, replaced);
+    // A handle of this object's own keeps the file open once the writer has closed the other.
+    HANDLE held = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &held, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+      const DWORD error = GetLastError();
+      deleteOnClose(file, stagedMark);
+      CloseHandle(file);
+      return systemError("open", target, error);
+    }
+    FileReplacement replacement(std::move(staged), target, replaced, reinterpret_cast<std::intptr_t>(held));
+    replacement.ownMode_ = carried | FILE_ATTRIBUTE_ARCHIVE;  // what a file made anew has
+    replacement.marked_ = true;
     const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
       const int error = errno;
@@ -71,7 +103,15 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
   }
 }
 
+// The mark gives way to the file's own attributes through the handle still held, so that no
+// cleanup ever finds a marked file that is no longer staged; then the last handle closes and the
+// file is moved into place.
 Status FileReplacement::commit() {
+  const HANDLE held = reinterpret_cast<HANDLE>(held_);
+  if (marked_ && !setAttributes(held, ownMode_)) return systemError("rename", target_, GetLastError());
+  marked_ = false;
+  CloseHandle(held);
+  held_ = -1;
   if (MoveFileExW(staged_.c_str(), nativePath(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
       0) {
     return systemError("rename", target_, GetLastError());
@@ -80,8 +120,39 @@ Status FileReplacement::commit() {
   return {};
 }
 
-// The system matches the names ("~ZT?????.TMP"), so a folder of many files costs one listing of
-// the few that may be staged ones.
+FileReplacement::~FileReplacement() {
+  if (held_ != -1) {
+    const HANDLE held = reinterpret_cast<HANDLE>(held_);
+    deleteOnClose(held, marked_ ? stagedMark : ownMode_);
+    CloseHandle(held);
+  } else if (!staged_.empty()) {
+    DeleteFileW(staged_.c_str());
+  }
+}
+
+namespace {
+
+// Removes `path` when it is a leftover: marked, of one link only, and held open by no one. Opened
+// for deleting with every kind of sharing: a staged file whose owner still holds it refuses that
+// (its handles share no deletion), and no other program's work is disturbed meanwhile.
+void removeIfLeftover(const std::filesystem::path& path) {
+  const HANDLE file = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(file, &information) != 0 &&
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+      (information.dwFileAttributes & stagedMark) == stagedMark && information.nNumberOfLinks == 1) {
+    deleteOnClose(file, information.dwFileAttributes);
+  }
+  CloseHandle(file);
+}
+
+}  // namespace
+
+// The system matches the names ("~ZT?????.TMP") and gives each one's attributes, so a folder of
+// many files costs one listing, and only the marked ones are opened.
 void removeStagedFiles(const std::string& folder) {
   WIN32_FIND_DATAW found{};
   const std::filesystem::path folderPath = nativePath(folder);
@@ -90,8 +161,9 @@ void removeStagedFiles(const std::string& folder) {
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::filesystem::path name(found.cFileName);
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && isStagedFileName(genericUtf8Path(name))) {
-      DeleteFileW((folderPath / name).c_str());
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        (found.dwFileAttributes & stagedMark) == stagedMark && isStagedFileName(genericUtf8Path(name))) {
+      removeIfLeftover(folderPath / name);
     }
   } while (FindNextFileW(search, &found) != 0);
   FindClose(search);

@@ -5,10 +5,7 @@
 namespace zentaria {
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      path_(std::move(other.path_)),
-      identity_(other.identity_),
-      sizeWhenOpened_(other.sizeWhenOpened_) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)), status_(other.status_) {}
 
 OpenFile::~OpenFile() { (void)close(); }
 

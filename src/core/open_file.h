@@ -8,23 +8,9 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/file_status.h"
 
 namespace zentaria {
-
-// What tells files apart whatever path leads to them: two open files are the same file exactly
-// when their identities are equal (the volume and the file's number on it), however either path
-// was spelled and whatever links led to it.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t number = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// A hash of a file's identity, for tables of files: two files share one rarely (a number on
-// another volume), and a table that keys on it alone must take that into account.
-struct FileIdentityHash {
-  std::uint64_t operator()(const FileIdentity& file) const { return file.number * 0x9E3779B97F4A7C15ULL ^ file.volume; }
-};
 
 // A regular file opened for reading or writing straight through the system, unbuffered. Owns the
 // file; closes it when destroyed. Used from one thread at a time.
@@ -62,10 +48,17 @@ class OpenFile {
   // Which file this is. Fails with "stat PATH: reason".
   [[nodiscard]] Result<FileIdentity> identity() const;
 
+  // Which file this is and its version (see FileVersion) when it was opened, where the system
+  // said it then: for a file opened for reading, what a digest of the bytes read from now on is
+  // a digest of.
+  const std::optional<FileStatus>& statusWhenOpened() const { return status_; }
+
   // The file's size when it was opened for reading, where the system said it then: a reader that
   // has read that much and is given fewer bytes than it asked for is at the end, and need not ask
   // once more to be told so.
-  std::optional<std::uint64_t> sizeWhenOpened() const { return sizeWhenOpened_; }
+  std::optional<std::uint64_t> sizeWhenOpened() const {
+    return status_ ? std::optional(status_->version.size) : std::nullopt;
+  }
 
   // Closes the file, reporting a failure the system gives only then ("close PATH: reason").
   // Later calls succeed and do nothing.
@@ -73,14 +66,12 @@ class OpenFile {
 
  private:
   friend class FileReplacement;  // opens the staged file its own way
-  OpenFile(int descriptor, std::string path, std::optional<FileIdentity> identity = std::nullopt,
-           std::optional<std::uint64_t> size = std::nullopt)
-      : descriptor_(descriptor), path_(std::move(path)), identity_(identity), sizeWhenOpened_(size) {}
+  OpenFile(int descriptor, std::string path, std::optional<FileStatus> status = std::nullopt)
+      : descriptor_(descriptor), path_(std::move(path)), status_(status) {}
 
   int descriptor_ = -1;  // -1 once closed
   std::string path_;
-  std::optional<FileIdentity> identity_;  // known from the open, where the system said it then
-  std::optional<std::uint64_t> sizeWhenOpened_;
+  std::optional<FileStatus> status_;  // known from the open, where the system said it then
 };
 
 }  // namespace zentaria

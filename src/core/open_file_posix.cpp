@@ -7,15 +7,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/file_status_posix.h"
 #include "core/native_path.h"
 #include "core/system_message.h"
 
 namespace zentaria {
 namespace {
-
-FileIdentity identityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
 
 // Opens non-blocking, so that a named pipe without a peer cannot hold the open (for writing it
 // then fails at once), and keeps the descriptor only when it leads to a regular file.
@@ -38,7 +35,7 @@ Result<OpenFile> OpenFile::openForReading(const std::string& path) {
   struct stat status{};
   auto descriptor = openRegular(path, nativePath(path), O_RDONLY, status);
   if (!descriptor) return std::unexpected(descriptor.error());
-  return OpenFile(*descriptor, path, identityOf(status), static_cast<std::uint64_t>(status.st_size));
+  return OpenFile(*descriptor, path, fileStatusOf(status));
 }
 
 Result<OpenFile> OpenFile::create(const std::string& path) {
@@ -51,14 +48,14 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
   struct stat status{};
   auto descriptor = openRegular(path, native, O_WRONLY | O_CREAT | O_TRUNC, status);
   if (!descriptor) return std::unexpected(descriptor.error());
-  return OpenFile(*descriptor, path, identityOf(status));
+  return OpenFile(*descriptor, path, fileStatusOf(status));
 }
 
 Result<FileIdentity> OpenFile::identity() const {
-  if (identity_) return *identity_;
+  if (status_) return status_->identity;
   struct stat status{};
   if (::fstat(descriptor_, &status) != 0) return systemFailure("stat " + path_, errno);
-  return identityOf(status);
+  return fileStatusOf(status).identity;
 }
 
 Result<std::size_t> OpenFile::read(std::span<char> buffer) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/file_status_win32.h"
 #include "core/native_path.h"
 #include "core/system_message.h"
 #include "core/win32_text.h"
@@ -52,9 +53,7 @@ Result<int> openRegular(const std::string& path, int flags) {
 Result<OpenFile> OpenFile::openForReading(const std::string& path) {
   auto descriptor = openRegular(path, _O_RDONLY);
   if (!descriptor) return std::unexpected(descriptor.error());
-  const __int64 length = _filelengthi64(*descriptor);
-  return OpenFile(*descriptor, path, std::nullopt,
-                  length >= 0 ? std::optional(static_cast<std::uint64_t>(length)) : std::nullopt);
+  return OpenFile(*descriptor, path, fileStatusOf(reinterpret_cast<HANDLE>(_get_osfhandle(*descriptor))));
 }
 
 // Opened by the system's own call rather than the C runtime's: the runtime replaces an existing
@@ -88,12 +87,10 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
 }
 
 Result<FileIdentity> OpenFile::identity() const {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)), &information) == 0) {
-    return fail("stat " + path_ + ": " + systemErrorText(GetLastError()));
-  }
-  return FileIdentity{information.dwVolumeSerialNumber,
-                      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  if (status_) return status_->identity;
+  const auto status = fileStatusOf(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)));
+  if (!status) return fail("stat " + path_ + ": " + systemErrorText(GetLastError()));
+  return status->identity;
 }
 
 // The runtime's calls take at most an int's worth of bytes; larger requests go in pieces.

@@ -5,17 +5,18 @@ namespace zentaria {
 FileDigest DigestCache::digest(const std::string& path) {
   auto file = OpenFile::openForReading(path);
   if (!file) return {};
-  const auto identity = file->identity();
-  if (!identity) return {};
-  const std::optional<std::uint64_t> size = file->sizeWhenOpened();
-  if (size && *size < minimumSize) return digestOpenFile(*file, *identity);
+  const std::optional<FileStatus> opened = file->statusWhenOpened();
+  if (!opened) return {};
+  const FileStatus& status = *opened;
+  if (status.version.size < minimumSize) return digestOpenFile(*file, status);
 
-  const FileIdentity& key = *identity;
+  const FileIdentity& key = status.identity;
   auto entries = entries_.lock();
   for (;;) {
     const auto found = entries->byFile.find(key);
-    if (found == entries->byFile.end()) break;
-    if (found->second.ready) return {found->second.digest, *identity};
+    // Another version than this one (older or newer) is read again, and takes the entry's place.
+    if (found == entries->byFile.end() || found->second.version != status.version) break;
+    if (found->second.ready) return {found->second.digest, status.identity, status.version};
     const std::uint64_t waitedFor = found->second.ticket;
     entries.wait([&](const Entries& now) {
       const auto still = now.byFile.find(key);
@@ -23,10 +24,10 @@ FileDigest DigestCache::digest(const std::string& path) {
     });
   }
   const std::uint64_t ticket = ++entries->tickets;
-  entries->byFile[key] = Entry{ticket, false, {}};
+  entries->byFile[key] = Entry{ticket, status.version, false, {}};
   entries.unlock();
 
-  FileDigest read = digestOpenFile(*file, *identity);
+  FileDigest read = digestOpenFile(*file, status);
 
   entries.lock();
   if (const auto mine = entries->byFile.find(key); mine != entries->byFile.end() && mine->second.ticket == ticket) {

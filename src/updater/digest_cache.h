@@ -17,9 +17,12 @@ namespace zentaria {
 // digest of every small file would cost more memory than reading it again costs time. Two
 // threads that ask for the same large file at once read it once: the second waits for the first.
 //
-// The sync never writes a file in place (see FileReplacement), so a file's bytes do not change
-// while it is remembered; a file the sync replaces is forgotten, as its number may be given to a
-// new file once it is gone. Any thread; the destructor must not run while a call is under way.
+// A digest is remembered with the version of the file it was read from (see FileVersion) and given
+// only for a file of that version: another program may rewrite a file in place, the same file
+// with other bytes, and a file found at another version is read again. A file the sync replaces
+// (which it never writes in place, see FileReplacement) is forgotten, as its number may be given
+// to a new file once it is gone. Any thread; the destructor must not run while a call is under
+// way.
 class DigestCache {
  public:
   static constexpr std::uint64_t minimumSize = 64 * 1024;
@@ -36,6 +39,7 @@ class DigestCache {
  private:
   struct Entry {
     std::uint64_t ticket = 0;  // which read made it
+    FileVersion version;       // of the file when that read began
     bool ready = false;        // false: a read is under way
     std::string digest;
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 
 #include "updater/file_digest.h"
 #include "updater/game_path.h"
@@ -10,7 +11,7 @@ namespace zentaria {
 
 // Fewer workers when the system has none to spare; the sync hashes what none takes.
 DigestsAhead::DigestsAhead(std::size_t workers, std::size_t window)
-    : window_(std::max<std::size_t>(window, 1)), workers_(workers, [this] { work(); }) {}
+    : window_(std::max<std::size_t>(window, 1)), seen_(window_), workers_(workers, [this] { work(); }) {}
 
 DigestsAhead::~DigestsAhead() {
   queue_.stop();
@@ -19,12 +20,20 @@ DigestsAhead::~DigestsAhead() {
 
 DigestsAhead::Slot DigestsAhead::slotFor(const FileEntryView& entry) {
   // A packed list holds less than 4 GiB of text, so the sizes fit.
-  return Slot{entry.Path.data(),
-              entry.SHA256.data(),
-              static_cast<std::uint32_t>(entry.Path.size()),
-              static_cast<std::uint32_t>(entry.SHA256.size()),
-              {},
-              State::Open};
+  Slot slot;
+  slot.path = entry.Path.data();
+  slot.pathSize = static_cast<std::uint32_t>(entry.Path.size());
+  slot.sha256 = entry.SHA256.data();
+  slot.sha256Size = static_cast<std::uint16_t>(std::min<std::size_t>(entry.SHA256.size(), UINT16_MAX));
+  return slot;
+}
+
+// Size, then the two times, each mixed in by a step that no two different values survive alike.
+std::uint64_t DigestsAhead::versionKey(const FileVersion& version) {
+  std::uint64_t key = version.size * 0x9E3779B97F4A7C15ULL;
+  key = (key ^ static_cast<std::uint64_t>(version.modified)) * 0xBF58476D1CE4E5B9ULL;
+  key = (key ^ (key >> 31) ^ static_cast<std::uint64_t>(version.changed)) * 0x94D049BB133111EBULL;
+  return key ^ (key >> 29);
 }
 
 void DigestsAhead::add(const FileEntryView& entry) {
@@ -90,7 +99,10 @@ void DigestsAhead::work() {
       const FileDigest digest = cache_.digest(*path);
       entry.verdict.holds = digest.digest == std::string_view(entry.sha256, entry.sha256Size);
       entry.verdict.readable = digest.file.has_value();
-      if (digest.file) entry.verdict.file = fileKey(*digest.file);
+      if (digest.file) {
+        entry.verdict.file = fileKey(*digest.file);
+        entry.verdict.version = versionKey(digest.version);
+      }
     }
     queue.lock();
     --queue->busy;
@@ -125,6 +137,7 @@ void DigestsAhead::Queue::dropBelow(std::size_t index) {
 void DigestsAhead::follow(const PackedFileList& list, StaleEntries* stale) {
   assert(syncThread_.onOwnThread());
   list_ = &list;
+  seen_ = FilesSeen(list.size());
   std::vector<std::size_t> judged;
   auto queue = queue_.lock();
   held_ = queue->base + queue->slots.size();
@@ -165,7 +178,7 @@ bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::
       queue->next = std::max(queue->next, index + 1);
       queue->dropBelow(index + 1);
       queue.unlock();
-      return cache_.digest(path).digest == sha256;
+      return hashHere(path, sha256);
     }
     queue->dropBelow(index);
     if (queue->slot(index).state != State::Judged) {
@@ -182,12 +195,25 @@ bool DigestsAhead::holdsDigest(std::size_t index, const std::string& path, std::
   const Verdict verdict = taken_.front();
   taken_.pop_front();
   ++takenFrom_;
-  if (stillGood(verdict)) return verdict.holds;
-  return cache_.digest(path).digest == sha256;
+  if (stillGood(verdict) && (!verdict.readable || !seen_.see(verdict.file) || unchanged(verdict, path))) {
+    return verdict.holds;
+  }
+  return hashHere(path, sha256);
 }
 
 bool DigestsAhead::stillGood(const Verdict& verdict) const {
   return writes_.stillGood(verdict.stamp, verdict.readable ? std::optional(verdict.file) : std::nullopt);
+}
+
+bool DigestsAhead::unchanged(const Verdict& verdict, const std::string& path) {
+  const std::optional<FileStatus> now = fileStatusAt(path);
+  return now && fileKey(now->identity) == verdict.file && versionKey(now->version) == verdict.version;
+}
+
+bool DigestsAhead::hashHere(const std::string& path, std::string_view sha256) {
+  const FileDigest digest = cache_.digest(path);
+  if (digest.file) seen_.see(fileKey(*digest.file));
+  return digest.digest == sha256;
 }
 
 void DigestsAhead::writing() {

@@ -14,6 +14,7 @@
 #include "core/sequence_checker.h"
 #include "core/worker_threads.h"
 #include "updater/digest_cache.h"
+#include "updater/files_seen.h"
 #include "updater/manifest.h"
 #include "updater/write_log.h"
 
@@ -36,10 +37,19 @@ class StaleEntries {
 // the decoder tells them, the rest from the whole list (follow()) as the sync goes.
 //
 // A large file is read once however many entries name it (see DigestCache). A verdict remembers
-// which file it was taken of, and the sync's writes decide which verdicts still hold (see
-// WriteLog): a later entry may name a file written, by any spelling or link that leads to it, and
-// the sync then hashes it again itself; a verdict on a file that could not be read (a missing
-// one, most often) is taken again after any write, which costs one failed open.
+// which file it was taken of and that file's version (see FileVersion), and the sync's writes
+// decide which verdicts still hold (see WriteLog): a later entry may name a file written, by any
+// spelling or link that leads to it, and the sync then hashes it again itself; a verdict on a
+// file that could not be read (a missing one, most often) is taken again after any write, which
+// costs one failed open.
+//
+// Another program may rewrite a file in place while the sync runs. A verdict on a file that an
+// earlier entry's turn judged (the same file, by any spelling or link) is checked again in its
+// own entry's turn: the file's identity and version now against the verdict's (one stat), and the
+// file hashed again where they differ; so a file named twice is never judged at the later entry
+// by what was read before the earlier one's turn. Any other verdict stands as it was read, up to
+// a window ahead (a look at every file in its turn made the sync of 100,000 up-to-date files 1.3
+// times as long: see docs/speed.md).
 //
 // The decoder's thread calls add(), end() and restart(); the sync's thread calls the rest, once
 // end() has been called. The destructor stops the workers and waits for the files they are
@@ -86,10 +96,12 @@ class DigestsAhead final : public DecodedEntries {
  private:
   enum class State : std::uint8_t { Open, Hashing, Judged };
   // A verdict and the entry it is on, in 48 bytes, since every entry decoded has one until the
-  // sync passes it. A file is remembered by a hash of its identity (see WriteLog).
+  // sync passes it. A file is remembered by a hash of its identity (see WriteLog), its version by
+  // a hash of that: two versions share one by chance once in 2^64.
   struct Verdict {
-    std::uint64_t file = 0;   // fileKey() of the file it was taken of, when `readable`
-    std::uint32_t stamp = 0;  // changes_ when it was begun
+    std::uint64_t file = 0;     // fileKey() of the file it was taken of, when `readable`
+    std::uint64_t version = 0;  // versionKey() of that file as it was read, when `readable`
+    std::uint32_t stamp = 0;    // changes_ when it was begun
     bool holds = false;
     bool readable = false;
   };
@@ -97,14 +109,16 @@ class DigestsAhead final : public DecodedEntries {
     const char* path = nullptr;
     const char* sha256 = nullptr;
     std::uint32_t pathSize = 0;
-    std::uint32_t sha256Size = 0;
-    Verdict verdict;
+    // A digest longer than 65,535 characters is kept at that length: no file holds it either way.
+    std::uint16_t sha256Size = 0;
     State state = State::Open;
+    Verdict verdict;
   };
   static_assert(sizeof(Slot) <= 48, "the window's size in memory is reckoned at 48 bytes an entry");
 
   static Slot slotFor(const FileEntryView& entry);
   static std::uint64_t fileKey(const FileIdentity& file) { return FileIdentityHash{}(file); }
+  static std::uint64_t versionKey(const FileVersion& version);
 
   // The entries held for the workers and their verdicts, shared by every thread. Stopped when
   // the object goes: the workers end.
@@ -130,6 +144,11 @@ class DigestsAhead final : public DecodedEntries {
   // Holds the entries of the followed list up to a window past `index`, a quarter window at once.
   void refill(std::size_t index);
   bool stillGood(const Verdict& verdict) const;
+  // Whether the file at `path` is still the one of `verdict`, at the version it was read.
+  static bool unchanged(const Verdict& verdict, const std::string& path);
+  // Whether the file at `path` holds `sha256`, hashed now (or its digest remembered for the
+  // version it is at, see DigestCache).
+  bool hashHere(const std::string& path, std::string_view sha256);
 
   HandOver<Queue> queue_;
 
@@ -149,6 +168,7 @@ class DigestsAhead final : public DecodedEntries {
   std::deque<Verdict> taken_;
   std::size_t takenFrom_ = 0;
   WriteLog writes_;  // moments are Queue::changes
+  FilesSeen seen_;   // the files the turns passed judged (sized for the list once following)
 
   DigestCache cache_;      // read by the workers and the sync alike
   WorkerThreads workers_;  // last: they start once everything they use is made

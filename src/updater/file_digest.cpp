@@ -34,15 +34,15 @@ Result<std::string> computeFileHash(const std::string& path) {
 FileDigest digestFile(const std::string& path) {
   auto file = OpenFile::openForReading(path);
   if (!file) return {};
-  auto identity = file->identity();
-  if (!identity) return {};
-  return digestOpenFile(*file, *identity);
+  const std::optional<FileStatus> status = file->statusWhenOpened();
+  if (!status) return {};
+  return digestOpenFile(*file, *status);
 }
 
-FileDigest digestOpenFile(OpenFile& file, const FileIdentity& identity) {
+FileDigest digestOpenFile(OpenFile& file, const FileStatus& status) {
   auto digest = digestOf(file);
   if (!digest) return {};
-  return {std::move(*digest), identity};
+  return {std::move(*digest), status.identity, status.version};
 }
 
 }  // namespace zentaria

@@ -14,18 +14,20 @@ namespace zentaria {
 // never blocks). Streams the file through a fixed 32 KiB buffer. Safe to call from any thread.
 [[nodiscard]] Result<std::string> computeFileHash(const std::string& path);
 
-// A file's digest as computeFileHash gives it, and which file it was taken of; both are empty
-// when the file cannot be read (the sync then counts it as different, whatever the cause).
+// A file's digest as computeFileHash gives it, which file it was taken of and that file's version
+// when its reading began; all are empty when the file cannot be read (the sync then counts it as
+// different, whatever the cause).
 struct FileDigest {
   std::string digest;
   std::optional<FileIdentity> file;
+  FileVersion version;
 };
 
 // The same digest and the identity of the file it was read from. Safe to call from any thread.
 FileDigest digestFile(const std::string& path);
 
-// The digest of `file`, open for reading and not read yet, whose identity is `identity`; the
-// digest is empty (and the identity too) when it cannot be read.
-FileDigest digestOpenFile(OpenFile& file, const FileIdentity& identity);
+// The digest of `file`, open for reading and not read yet, whose status when it was opened is
+// `status`; empty when it cannot be read.
+FileDigest digestOpenFile(OpenFile& file, const FileStatus& status);
 
 }  // namespace zentaria

@@ -21,8 +21,8 @@ namespace zentaria {
 //    "data/../launcher.ini"), and a Windows short name that may stand for it ("LAUNCH~1.INI"):
 //    the settings are never written, and one hostile answer would otherwise send every later
 //    sync wherever it liked;
-//  - a name a download in progress takes (see isStagedFileName), which the sync removes as a
-//    leftover.
+//  - a name a download in progress takes (see isStagedFileName): the launcher's staged files have
+//    those names to themselves among the listed files.
 // Fails with "dosya yolu reddedildi: " and the path.
 //
 // On success returns the path normalised lexically, which is where the file must be written:

@@ -8,12 +8,6 @@ std::unique_ptr<HashingFileWriter> HashingFileWriter::create(OpenFile file, Thre
   return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(file), std::move(starter)));
 }
 
-Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(const std::string& path, ThreadStarter starter) {
-  auto file = OpenFile::create(path);
-  if (!file) return std::unexpected(file.error());
-  return create(std::move(*file), std::move(starter));
-}
-
 HashingFileWriter::~HashingFileWriter() { drain(); }
 
 Status HashingFileWriter::write(std::string_view bytes) {

@@ -35,10 +35,8 @@ class HashingFileWriter {
   // Writes to `file`, open for writing.
   // The worker is started by `starter` (see ThreadStarter).
   static std::unique_ptr<HashingFileWriter> create(OpenFile file, ThreadStarter starter = {});
-  // Creates or truncates the file at `path` (see OpenFile::create) and writes to it.
-  [[nodiscard]] static Result<std::unique_ptr<HashingFileWriter>> create(const std::string& path,
-                                                                         ThreadStarter starter = {});
-  // Without finish(), still writes every byte taken (a broken download leaves what arrived).
+  // Without finish(), still writes every byte taken, and closes the file: what becomes of them is
+  // the file's owner's to say (a download's staged file is removed, see FileReplacement).
   ~HashingFileWriter();
   HashingFileWriter(const HashingFileWriter&) = delete;
   HashingFileWriter& operator=(const HashingFileWriter&) = delete;

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "support/file_writer.h"
 #include "support/temp_dir.h"
 #include "updater/hashing_file_writer.h"
 
@@ -21,7 +22,7 @@ TEST(HashingFileWriter, ReportsWriteFailure) {
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // fail the write rather than end the process
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-  auto writer = HashingFileWriter::create(path);
+  auto writer = test::writerAt(path);
   ASSERT_TRUE(writer.has_value());
   const std::string content(4 * HashingFileWriter::blockSize, 'x');
   for (int i = 0; i < 4; ++i) (void)(*writer)->write(content);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "support/file_writer.h"
 #include "support/temp_dir.h"
 #include "updater/file_digest.h"
 
@@ -22,7 +23,7 @@ TEST(HashingFileWriter, WritesAndHashesEveryByteInOrder) {
     std::string content(size, '\0');
     for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131) ^ (i >> 9));
     const std::string path = dir.file("f" + std::to_string(size));
-    auto writer = HashingFileWriter::create(path);
+    auto writer = test::writerAt(path);
     ASSERT_TRUE(writer.has_value()) << writer.error().message;
     for (std::size_t offset = 0; offset < size; offset += 7001) {
       ASSERT_TRUE((*writer)->write(std::string_view(content).substr(offset, 7001)).has_value());
@@ -40,7 +41,7 @@ TEST(HashingFileWriter, UnfinishedWriterStillWritesWhatItTook) {
   const std::string content(3 * HashingFileWriter::blockSize + 99, 'p');
   const std::string path = dir.file("partial");
   {
-    auto writer = HashingFileWriter::create(path);
+    auto writer = test::writerAt(path);
     ASSERT_TRUE(writer.has_value());
     ASSERT_TRUE((*writer)->write(content).has_value());
   }
@@ -59,7 +60,7 @@ TEST(HashingFileWriter, WorksOnWhenNoThreadCanStart) {
   const std::string path = dir.file("f.dat");
   std::string content(9 * HashingFileWriter::blockSize + 777, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + i / 4096);
-  auto writer = HashingFileWriter::create(path, noThreads);
+  auto writer = test::writerAt(path, noThreads);
   ASSERT_TRUE(writer.has_value());
   for (std::size_t at = 0; at < content.size(); at += 50'000) {
     ASSERT_TRUE((*writer)->write(std::string_view(content).substr(at, 50'000)).has_value());

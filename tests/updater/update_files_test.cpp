@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "core/file_replacement.h"
+#include "process/child_process.h"
+#include "support/eventually.h"
 #include "support/file_tree.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
@@ -26,6 +28,8 @@
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
 #include "support/working_dir.h"
+#include "updater/download.h"
+#include "updater/file_digest.h"
 #include "updater/manifest.h"
 #include "updater/manifest_signature.h"
 #include "updater/sync_fixture.h"
@@ -197,6 +201,53 @@ TEST_F(SyncTest, AFileNamedAgainIsCheckedAsItsDownloadLeftIt) {
   }
 }
 
+// Records the texts a sync shows, and runs `hook` on the sync's thread as it shows each.
+class HookedStatus final : public StatusSink {
+ public:
+  explicit HookedStatus(std::function<void(const std::string&)> hook) : hook_(std::move(hook)) {}
+  void setText(const std::string& text) override {
+    texts.push_back(text);
+    hook_(text);
+  }
+  std::vector<std::string> texts;
+
+ private:
+  std::function<void(const std::string&)> hook_;
+};
+
+// Another program rewrites a file in place (the same file, other bytes) while the sync goes from
+// one entry naming it to the next: the later entry is judged by what the file holds at its turn,
+// not by what was read ahead of the sync, for a small file and for one large enough for its
+// digest to be remembered.
+TEST_F(SyncTest, AFileRewrittenBetweenTwoEntriesNamingItIsJudgedAgain) {
+  for (const std::size_t size : {std::size_t{5}, std::size_t{200 * 1024}}) {
+    SCOPED_TRACE(size);
+    const std::string listed(size, 'L');
+    const std::string path = game.write("a.dat", listed);
+    // Changed long ago, as a game's files are: a rewrite now gives it another time, however
+    // coarse the file system's clock.
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+    const auto identity = digestFile(path).file;
+    setManifest({publish("a", "a.dat", listed),
+                 entry("again", "./a.dat", publishUrl("again", listed), test::digestOf(listed))});
+    bool inPlace = false;
+    HookedStatus shown([&](const std::string& text) {
+      if (text != "Güncel: a") return;
+      {
+        std::ofstream rewrite(path, std::ios::binary | std::ios::trunc);
+        rewrite << std::string(size, 'X');
+      }
+      inPlace = digestFile(path).file == identity;
+    });
+    const Status result = updateFiles(&progress, shown, client);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(shown.texts, (std::vector<std::string>{"Kontrol ediliyor: a", "Güncel: a", "Kontrol ediliyor: again",
+                                                     "İndiriliyor: again"}));
+    EXPECT_TRUE(inPlace);
+    EXPECT_TRUE(test::readFile(path) == listed);  // not the other program's bytes
+  }
+}
+
 TEST_F(SyncTest, MismatchedDownloadLeavesTheFileAsItWas) {
   for (const bool present : {false, true}) {
     if (present) game.write("m.dat", "old");
@@ -263,21 +314,132 @@ TEST_F(SyncTest, ALinkAtAListedNameIsReplacedNotWrittenThrough) {
   EXPECT_FALSE(fs::is_symlink(game.path() / "Zentar.exe"));
 }
 
-// What a killed launcher's download left is removed by the next sync that downloads into that
-// folder (the file it was downloading is still stale then); other files are left alone.
-TEST_F(SyncTest, LeftoversOfAKilledDownloadAreRemoved) {
+// The staged files in `folder` (see isStagedFileName), by name; none while there is no folder.
+std::set<std::string> stagedFilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& file : fs::directory_iterator(folder, error)) {
+    if (isStagedFileName(file.path().filename().string())) names.insert(file.path().filename().string());
+  }
+  return names;
+}
+
+// A process the test started, ended by its id once: when the test asks, or as the test ends.
+struct StartedProcess {
+  explicit StartedProcess(ChildProcess started) : process(std::move(started)) {}
+  StartedProcess(const StartedProcess&) = delete;
+  StartedProcess& operator=(const StartedProcess&) = delete;
+  ~StartedProcess() { end(); }
+  void end() {
+    if (std::exchange(ended, true)) return;
+    test::endProcess(process.id());
+    (void)process.wait();
+  }
+  ChildProcess process;
+  bool ended = false;
+};
+
+// What a launcher killed mid-download left (its staged file) is removed by the next sync that
+// downloads into that folder; the staged file of a launcher still downloading there is not, and
+// neither is any file of the player's that has a staged file's name, in any letter case, nor a
+// link of such a name.
+TEST_F(SyncTest, OnlyTheLeftoversOfAKilledLauncherAreRemoved) {
+  const std::vector<std::string> players{"~ZT00001.TMP", "~zt1a2b3.tmp",     "data/~Zt0A1b2.TmP",
+                                         "~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"};
+  for (const std::string& name : players) game.write(name, "mine");
+  std::vector<std::string> links;  // each leads to a file of the player's
+  std::error_code noSymlink;
+  std::error_code noHardLink;
+  fs::create_symlink(game.path() / "saves/~ZT12345.TMP", game.path() / "data/~ZT0000C.TMP", noSymlink);
+  if (!noSymlink) links.push_back("data/~ZT0000C.TMP");
+  fs::create_hard_link(game.path() / "~zt1a2b3.tmp", game.path() / "data/~ZT0000D.TMP", noHardLink);
+  if (!noHardLink) links.push_back("data/~ZT0000D.TMP");
+  const std::set<std::string> before = stagedFilesIn(game.path() / "data");
+
+  // Another launcher downloading data/b.dat, its staged file begun.
+  auto started = ChildProcess::start(ZENTARIA_UNFINISHED_DOWNLOAD, {game.file("data/b.dat"), game.file("begun")});
+  ASSERT_TRUE(started.has_value()) << started.error().message;
+  StartedProcess other(std::move(*started));
+  ASSERT_TRUE(test::eventually([&] { return fs::exists(game.path() / "begun"); }, std::chrono::seconds(60)));
+  std::set<std::string> left = stagedFilesIn(game.path() / "data");
+  for (const std::string& name : before) left.erase(name);
+  ASSERT_EQ(left.size(), 1u);
+  const fs::path leftover = game.path() / "data" / *left.begin();
+
   setManifest({publish("a", "a.dat", "A"), publish("b", "data/b.dat", "B")});
-  game.write("a.dat", "stale A");
-  for (const char* leftover : {"~ZT0A1B2.TMP", "data/~zt9f8e7.tmp"}) game.write(leftover, "part of a download");
-  for (const char* kept : {"~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"}) game.write(kept, "mine");
   ASSERT_TRUE(sync().has_value());
   EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A");
   EXPECT_EQ(test::readFile(game.path() / "data/b.dat"), "B");
-  EXPECT_FALSE(fs::exists(game.path() / "~ZT0A1B2.TMP"));
-  EXPECT_FALSE(fs::exists(game.path() / "data/~zt9f8e7.tmp"));
-  for (const char* kept : {"~ZTNOTME.TMP", "~ZT0A1B2.TMP.bak", "saves/~ZT12345.TMP"}) {
-    EXPECT_EQ(test::readFile(game.path() / kept), "mine") << kept;
+  EXPECT_TRUE(fs::exists(leftover));  // the other launcher still writes it
+
+  other.end();
+  setManifest({publish("a", "a.dat", "A2"), publish("b", "data/b.dat", "B2")});
+  ASSERT_TRUE(sync().has_value());
+  EXPECT_EQ(test::readFile(game.path() / "a.dat"), "A2");
+  EXPECT_EQ(test::readFile(game.path() / "data/b.dat"), "B2");
+  EXPECT_FALSE(fs::exists(leftover));
+  for (const std::string& name : players) EXPECT_EQ(test::readFile(game.path() / name), "mine") << name;
+  for (const std::string& name : links) EXPECT_EQ(test::readFile(game.path() / name), "mine") << name;
+  if (!noSymlink) {
+    EXPECT_TRUE(fs::is_symlink(game.path() / "data/~ZT0000C.TMP"));
   }
+}
+
+// Two game folders may share a folder (a link the player made to one folder from both): a sync
+// that downloads into it leaves another launcher's download there, under way, to end as it
+// would have.
+TEST_F(SyncTest, AnotherLaunchersDownloadIntoASharedFolderEndsAsItWould) {
+  const std::string content(300'000, 'o');
+  constexpr std::size_t half = 150'000;
+  std::promise<void> halfway;
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  {
+    const std::lock_guard lock(mutex);
+    answers["other"] = [&](httplib::Response& r) {
+      r.set_content_provider(content.size(), "application/octet-stream",
+                             [&, released](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset == 0) {
+                                 sink.write(content.data(), half);
+                                 halfway.set_value();
+                                 released.wait();
+                                 return true;
+                               }
+                               return sink.write(content.data() + offset, content.size() - offset);
+                             });
+    };
+  }
+  const std::string target = game.file("shared/a.pak");
+  HttpClient otherClient;
+  auto other = std::async(std::launch::async, [&] {
+    return downloadFile(otherClient, http.url("/files/other"), target, test::digestOf(content));
+  });
+  // The answer goes on once, before the download is waited for, whatever this test finds.
+  struct LetGo {
+    std::promise<void>& release;
+    bool done = false;
+    void now() {
+      if (!std::exchange(done, true)) release.set_value();
+    }
+    ~LetGo() { now(); }
+  } letGo{release};
+  const bool began =
+      halfway.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready &&
+      test::eventually([&] { return !stagedFilesIn(game.path() / "shared").empty(); }, std::chrono::seconds(60));
+
+  setManifest({publish("b", "shared/b.pak", "B")});
+  const Status synced = began ? sync() : Status{};
+  const std::set<std::string> staged = stagedFilesIn(game.path() / "shared");
+  letGo.now();
+  const auto otherResult = other.get();
+
+  ASSERT_TRUE(began);
+  ASSERT_TRUE(synced.has_value()) << synced.error().message;
+  EXPECT_EQ(test::readFile(game.path() / "shared/b.pak"), "B");
+  EXPECT_EQ(staged.size(), 1u);  // the other's, still there once this sync had cleaned the folder
+  ASSERT_TRUE(otherResult.has_value()) << otherResult.error().message;
+  EXPECT_TRUE(test::readFile(target) == content);
+  EXPECT_TRUE(stagedFilesIn(game.path() / "shared").empty());
 }
 
 TEST_F(SyncTest, UnwritableFileFailsAndStays) {

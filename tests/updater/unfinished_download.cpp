@@ -1,0 +1,34 @@
+// A launcher's download that never ends, for the tests of what a killed launcher leaves:
+//
+//   zentaria_unfinished_download TARGET READY
+//
+// begins replacing TARGET as a download does (its staged file beside it, the first bytes written),
+// then writes READY and waits to be ended by force. Exit status 1 and the error when it cannot.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "core/file_replacement.h"
+#include "core/whole_file.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: zentaria_unfinished_download TARGET READY\n");
+    return 2;
+  }
+  auto begun = zentaria::FileReplacement::begin(argv[1]);
+  if (!begun) {
+    std::fprintf(stderr, "%s\n", begun.error().message.c_str());
+    return 1;
+  }
+  if (const zentaria::Status written = begun->file.write("the first bytes of a download"); !written) {
+    std::fprintf(stderr, "%s\n", written.error().message.c_str());
+    return 1;
+  }
+  if (const zentaria::Status ready = zentaria::writeWholeFile(argv[2], "begun"); !ready) {
+    std::fprintf(stderr, "%s\n", ready.error().message.c_str());
+    return 1;
+  }
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));  // until the test ends it
+}
