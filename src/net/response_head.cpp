@@ -66,7 +66,8 @@ ResponseHeadParser::Event ResponseHeadParser::line(std::string_view raw) {
     reason_ = rest.size() > 4 ? std::string(trimHeader(rest.substr(4))) : std::string();
     location_.clear();
     cacheControl_.clear();
-    aged_ = false;
+    age_.clear();
+    sawAge_ = false;
     encoded_ = false;
     folded_ = Folded::None;
     return Event::None;
@@ -93,8 +94,9 @@ ResponseHeadParser::Event ResponseHeadParser::line(std::string_view raw) {
   } else if (equalsIgnoringAsciiCase(name, "cache-control")) {
     cacheControl_.append(cacheControl_.empty() ? "" : ", ").append(value);
     folded_ = Folded::CacheControl;
-  } else if (equalsIgnoringAsciiCase(name, "age")) {
-    aged_ = true;
+  } else if (equalsIgnoringAsciiCase(name, "age") && !sawAge_) {
+    age_ = std::string(value);
+    sawAge_ = true;
   } else if (equalsIgnoringAsciiCase(name, "content-encoding")) {
     encoded_ = encoded_ || (!value.empty() && !equalsIgnoringAsciiCase(value, "identity"));
   }
@@ -105,7 +107,7 @@ ResponseHead ResponseHeadParser::head() const {
   const std::string_view phrase = reason_.empty() ? standardReason(status_) : std::string_view(reason_);
   std::string text = std::to_string(status_);
   if (!phrase.empty()) text.append(" ").append(phrase);
-  return ResponseHead{status_, std::move(text), cacheControl_, aged_, encoded_};
+  return ResponseHead{status_, std::move(text), cacheControl_, age_, encoded_};
 }
 
 }  // namespace zentaria

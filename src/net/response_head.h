@@ -12,10 +12,10 @@ struct ResponseHead {
   std::string statusText;  // code and reason phrase, "404 Not Found"; the standard phrase when the
                            // response carries none (HTTP/2, or "HTTP/1.1 200" alone)
   // What the answer says of caches, for a publisher's check of its site (the launcher itself acts
-  // on neither): its Cache-Control headers, joined by ", " (empty: none), and whether it carries
-  // an Age header, which only a cache adds.
+  // on neither): its Cache-Control headers, joined by ", " (empty: none), and the value of its
+  // first Age header as sent (empty: none), which only a cache adds.
   std::string cacheControl;
-  bool aged = false;
+  std::string age;
   // Whether the body comes content-encoded (a Content-Encoding other than identity), and is
   // decoded by the client before a sink sees it: its decoded size is not what arrives.
   bool encoded = false;
@@ -53,7 +53,8 @@ class ResponseHeadParser {
   std::string reason_;
   std::string location_;
   std::string cacheControl_;
-  bool aged_ = false;
+  std::string age_;
+  bool sawAge_ = false;
   bool encoded_ = false;
   enum class Folded : std::uint8_t { None, Location, CacheControl };
   Folded folded_ = Folded::None;  // the header a folded line continues

@@ -84,27 +84,29 @@ TEST(ResponseHead, ReadsStatusLinesRedirectsAndInterimResponses) {
 }
 
 // What the final answer says of caches: its Cache-Control headers joined, a folded one continued,
-// and whether a cache added an Age; a redirect's own headers do not count for the answer.
+// and the Age a cache added (the first, when there are more); a redirect's own headers do not
+// count for the answer.
 TEST(ResponseHead, SaysWhatTheFinalAnswerTellsCaches) {
   const struct {
     const char* name;
     std::vector<std::string> lines;
     std::string cacheControl;
-    bool aged;
+    std::string age;
   } cases[] = {
-      {"none", {"HTTP/1.1 200 OK\r\n", "\r\n"}, "", false},
-      {"one, any letter case", {"HTTP/1.1 200 OK\r\n", "cache-CONTROL:  no-cache \r\n", "\r\n"}, "no-cache", false},
+      {"none", {"HTTP/1.1 200 OK\r\n", "\r\n"}, "", ""},
+      {"one, any letter case", {"HTTP/1.1 200 OK\r\n", "cache-CONTROL:  no-cache \r\n", "\r\n"}, "no-cache", ""},
       {"two joined, one folded",
        {"HTTP/1.1 200 OK\r\n", "Cache-Control: public\r\n", "Cache-Control: max-age=0,\r\n", " must-revalidate\r\n",
         "\r\n"},
        "public, max-age=0, must-revalidate",
-       false},
-      {"served by a cache", {"HTTP/1.1 200 OK\r\n", "Age: 37\r\n", "\r\n"}, "", true},
+       ""},
+      {"served by a cache", {"HTTP/1.1 200 OK\r\n", "Age: 37\r\n", "\r\n"}, "", "37"},
+      {"two ages", {"HTTP/1.1 200 OK\r\n", "age:  0 \r\n", "Age: 37\r\n", "\r\n"}, "", "0"},
       {"after a redirect that said otherwise",
        {"HTTP/1.1 302 Found\r\n", "Location: /x\r\n", "Cache-Control: no-store\r\n", "Age: 3\r\n", "\r\n",
         "HTTP/1.1 200 OK\r\n", "\r\n"},
        "",
-       false},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +115,7 @@ TEST(ResponseHead, SaysWhatTheFinalAnswerTellsCaches) {
     for (const std::string& line : c.lines) last = parser.line(line);
     ASSERT_EQ(last, Event::Final);
     EXPECT_EQ(parser.head().cacheControl, c.cacheControl);
-    EXPECT_EQ(parser.head().aged, c.aged);
+    EXPECT_EQ(parser.head().age, c.age);
   }
 }
 

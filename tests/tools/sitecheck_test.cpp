@@ -257,6 +257,58 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
   EXPECT_NE(fromPem.output.find("signature valid until "), std::string::npos) << fromPem.output;
 }
 
+// What the manifest's answer says of caches: warned of only where it shows an answer a cache kept
+// (an Age above 0: a cache that has just asked the site sends "Age: 0") or leaves caches free to
+// keep one (no no-cache, no-store or max-age=0).
+TEST(SiteCheckCaches, WarnsOnlyOfAnAnswerACacheKeptOrMayKeep) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  // Before the server, whose threads use them until it is gone.
+  std::mutex mutex;
+  Headers headers;
+  test::HttpServer http;
+  http.server().Get("/game/filelist.json", [&](const httplib::Request&, httplib::Response& r) {
+    const std::lock_guard lock(mutex);
+    for (const auto& [name, value] : headers) r.set_header(name, value);
+    r.set_content(R"({"files":[]})", "application/json");
+  });
+  http.start();
+  const std::string noNoCache = " has no \"Cache-Control: no-cache\" (";
+  const struct {
+    const char* name;
+    Headers headers;
+    std::string warning;  // how the one warning goes on after the manifest's address; empty: none
+  } cases[] = {
+      {"no-cache, from the site", {{"Cache-Control", "no-cache"}}, ""},
+      {"no-cache, through a cache that has just asked the site", {{"Cache-Control", "no-cache"}, {"Age", "0"}}, ""},
+      {"max-age=0 among others", {{"Cache-Control", "public, max-age=0, must-revalidate"}, {"Age", "0"}}, ""},
+      {"no-store, in any letter case", {{"Cache-Control", "No-Store"}, {"Age", "00"}}, ""},
+      {"two Cache-Control headers", {{"Cache-Control", "public"}, {"Cache-Control", "no-cache"}}, ""},
+      {"an Age that is no number", {{"Cache-Control", "no-cache"}, {"Age", "soon"}}, ""},
+      {"kept for a while all the same",
+       {{"Cache-Control", "no-cache"}, {"Age", "37"}},
+       " came from a cache (it carries an Age header): "},
+      {"nothing said, through a cache", {{"Age", "0"}}, noNoCache + "none at all): "},
+      {"a lifetime of its own", {{"Cache-Control", "max-age=600"}}, noNoCache + "\"max-age=600\"): "},
+      {"no-cache for one field alone",
+       {{"Cache-Control", "no-cache=\"Set-Cookie\""}},
+       noNoCache + "\"no-cache=\"Set-Cookie\"\"): "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const std::lock_guard lock(mutex);
+      headers = c.headers;
+    }
+    const SiteReport report = checkSite({http.url("/game"), 1, {}, {}, {}});
+    if (c.warning.empty()) {
+      EXPECT_TRUE(report.warnings.empty()) << report.warnings[0];
+    } else {
+      ASSERT_EQ(report.warnings.size(), 1U);
+      EXPECT_TRUE(report.warnings[0].starts_with(http.url("/game/filelist.json") + c.warning)) << report.warnings[0];
+    }
+  }
+}
+
 // A site with one of each publishing mistake, served by nginx, checked by the tool itself.
 class BrokenSite : public testing::Test {
  protected:

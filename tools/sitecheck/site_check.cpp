@@ -147,11 +147,20 @@ bool asksCachesToRevalidate(std::string_view cacheControl) {
   return false;
 }
 
+// Whether an Age value shows an answer that a cache kept: a number of seconds above 0. A cache
+// adds "Age: 0" to an answer it has just had from the site (asked again, as no-cache tells it),
+// and a value that is no number is ignored, as caches ignore it.
+bool showsAKeptAnswer(std::string_view age) {
+  return !age.empty() && std::all_of(age.begin(), age.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         age.find_first_not_of('0') != std::string_view::npos;
+}
+
 // A manifest or signature that a cache may keep serves a new release's players the previous one's
 // (a signature beside another manifest fails every sync; without keys, files replaced under the
-// same address fail their digests), for as long as the cache keeps it.
+// same address fail their digests), for as long as the cache keeps it. Only what shows a kept
+// answer, or the cache's leave to keep one, is warned of.
 void warnOfCaches(SiteReport& report, const std::string& url, const ResponseHead& answer) {
-  if (answer.aged) {
+  if (showsAKeptAnswer(answer.age)) {
     report.warnings.push_back(url + " came from a cache (it carries an Age header): players may be served an older " +
                               "one than the site holds; see that the cache asks the site each time");
   } else if (!asksCachesToRevalidate(answer.cacheControl)) {
