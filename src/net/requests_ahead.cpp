@@ -76,7 +76,7 @@ struct RequestsAhead::State {
       case Stage::Asked: return from == Stage::Requested;
       case Stage::Requested: return from == Stage::Asked;
       case Stage::Answering: return from == Stage::Requested || from == Stage::Paused;
-      case Stage::Paused: return from == Stage::Answering;
+      case Stage::Paused:
       case Stage::Received: return from == Stage::Answering;
       case Stage::Dropped: return from != Stage::Received && from != Stage::Dropped;
     }
@@ -137,15 +137,15 @@ struct RequestsAhead::State {
 
   // The thread's own account of a host's connections.
   struct Host {
-    std::size_t limit = 0;             // transfers to it at once
-    std::size_t flying = 0;            // transfers to it now
-    bool settled = false;              // one of its connections left a request unanswered
-    std::size_t answered = 0;          // answers of it begun so far
+    std::size_t limit = 0;                // transfers to it at once
+    std::size_t flying = 0;               // transfers to it now
+    bool settled = false;                 // one of its connections left a request unanswered
+    std::size_t answered = 0;             // answers of it begun so far
     std::size_t answeredSinceChange = 0;  // since the limit last changed, once settled
-    std::uint64_t launches = 0;        // transfers started to it so far
-    std::uint64_t newestAnswered = 0;  // the latest of them whose answer began
-    Clock::time_point lastProgress;    // when an answer of it last began or ended
-    Clock::duration slowestHead{};     // the longest an answer of it took to begin
+    std::uint64_t launches = 0;           // transfers started to it so far
+    std::uint64_t newestAnswered = 0;     // the latest of them whose answer began
+    Clock::time_point lastProgress;       // when an answer of it last began or ended
+    Clock::duration slowestHead{};        // the longest an answer of it took to begin
 
     Clock::duration patience() const { return std::max(leastPatience, 4 * slowestHead); }
   };
@@ -243,7 +243,7 @@ struct RequestsAhead::State {
     if (item->body.empty() || item->body.size() + size <= limits.largestBody) return true;
     // A compressed answer is not paused: libcurl would go on decoding what it has received into a
     // buffer of its own, without a bound. arrived() gives it up.
-    if (item->head->encoded) return true;
+    if (item->head && item->head->encoded) return true;
     move(s, *item, Stage::Paused);
     return false;
   }
@@ -381,20 +381,21 @@ struct RequestsAhead::State {
     for (std::uint32_t number = 0; number < hosts.size(); ++number) {
       Host& host = hosts[number];
       if (host.flying == 0 || now - host.lastProgress <= host.patience()) continue;
-      Flight* waiting = nullptr;  // a request of this host that waits for its answer
-      Flight* paused = nullptr;   // the paused answer furthest from the caller's turn
+      bool waiting = false;      // a request of this host waits for its answer
+      Flight* paused = nullptr;  // the paused answer furthest from the caller's turn
+      Item* pausedItem = nullptr;
       for (auto& flight : flights) {
         if (!flight->number || flight->host != number) continue;
-        const Item* item = itemOf(s, *flight);
-        if (item->stage == Stage::Requested && now - flight->launchedAt > host.patience()) waiting = flight.get();
-        if (item->stage == Stage::Paused && (paused == nullptr || *flight->number > *paused->number)) {
+        Item* item = itemOf(s, *flight);
+        if (item->stage == Stage::Requested && now - flight->launchedAt > host.patience()) waiting = true;
+        if (item->stage == Stage::Paused && (pausedItem == nullptr || item->number > pausedItem->number)) {
           paused = flight.get();
+          pausedItem = item;
         }
       }
-      if (waiting == nullptr || paused == nullptr) continue;
-      Item* item = itemOf(s, *paused);
+      if (!waiting || paused == nullptr) continue;
       land(*paused);
-      move(s, *item, Stage::Dropped);
+      move(s, *pausedItem, Stage::Dropped);
       host.lastProgress = now;  // one a patience at most
     }
   }
@@ -555,7 +556,8 @@ std::optional<Transfer> RequestsAhead::take(std::size_t number, ResponseSink& si
     // connection costs no more than that, and a prompt answer is not asked for twice.
     State::Wait& wait = s->waits[item.host];
     if (!wait.silent) {
-      s.waitUntil(item.requestedAt + wait.patience, [&](const State::Shared&) { return item.stage != Stage::Requested; });
+      s.waitUntil(item.requestedAt + wait.patience,
+                  [&](const State::Shared&) { return item.stage != Stage::Requested; });
     }
     if (item.stage == Stage::Requested && !wait.answered) wait.silent = true;
   }

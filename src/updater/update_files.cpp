@@ -205,7 +205,8 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
   // request would take, as the manifest's took (a quarter of a second at least: on a fast server
   // a busy machine's own delays are longer than the server's).
   RequestsAhead::Limits bounds;
-  bounds.firstWait = std::max(std::chrono::milliseconds(250), std::chrono::ceil<std::chrono::milliseconds>(2 * manifestAnswer));
+  bounds.firstWait =
+      std::max(std::chrono::milliseconds(250), std::chrono::ceil<std::chrono::milliseconds>(2 * manifestAnswer));
   ahead.follow(*list, &fetcher.emplace(*list, requests.emplace(client.rules(), bounds)));
 
   StagedLeftovers leftovers;

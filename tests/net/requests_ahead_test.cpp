@@ -272,7 +272,8 @@ TEST(RequestsAhead, TheBoundsHold) {
   const Case cases[] = {
       // Two answers of 3 KiB held whole leave no room for a third transfer's 4 KiB: one more
       // starts only as one is taken.
-      {"all held stays within its bound", {},
+      {"all held stays within its bound",
+       {},
        [](Files& files, HttpClient&, RequestsAhead& ahead) {
          askFor(ahead, files, {"sized-3000", "sized-3001", "sized-3002", "sized-3003", "sized-3004"});
          ASSERT_TRUE(ahead.answerBeganForTesting(0));
@@ -291,7 +292,8 @@ TEST(RequestsAhead, TheBoundsHold) {
        }},
       // A longer answer waits, paused, at 4 KiB held: the sink is given it in pieces no longer
       // than that, the first of them what was held, from one request.
-      {"a long answer waits paused at its bound", {},
+      {"a long answer waits paused at its bound",
+       {},
        [](Files& files, HttpClient&, RequestsAhead& ahead) {
          askFor(ahead, files, {"sized-1048576"});
          ASSERT_TRUE(ahead.answerBeganForTesting(0));
@@ -326,7 +328,8 @@ TEST(RequestsAhead, TheBoundsHold) {
        }},
       // A compressed answer is not paused (its decoder would go on without a bound): past 4 KiB
       // decoded before the caller takes it, it is given up; within the bound it is given.
-      {"a compressed answer past the bound is given up", {},
+      {"a compressed answer past the bound is given up",
+       {},
        [](Files& files, HttpClient&, RequestsAhead& ahead) {
          askFor(ahead, files, {"sized-65536-gzip", "sized-3000-gzip"});
          (void)ahead.answerBeganForTesting(0);
@@ -341,7 +344,8 @@ TEST(RequestsAhead, TheBoundsHold) {
        }},
       // A server that takes the connection and never answers holds nobody: the caller is told at
       // once to fetch the item itself, and the next item is given.
-      {"a silent connection holds nobody", {},
+      {"a silent connection holds nobody",
+       {},
        [](Files& files, HttpClient& client, RequestsAhead& ahead) {
          test::LoopbackListener silent;  // takes connections into its queue, never reads them
          ahead.ask({{0, "http://127.0.0.1:" + std::to_string(silent.port()) + "/x"}, {1, files.url("small")}});
@@ -358,7 +362,8 @@ TEST(RequestsAhead, TheBoundsHold) {
        }},
       // The client's cancel ends every transfer ahead: none is given, and the server sees each
       // of its answers' clients go.
-      {"a cancel ends every transfer", {},
+      {"a cancel ends every transfer",
+       {},
        [](Files&, HttpClient& client, RequestsAhead& ahead) {
          test::EndlessAnswers endless;
          test::HttpServer http;
@@ -399,6 +404,7 @@ TEST(RequestsAhead, ServersThatServeFewConnectionsAreServedOnThose) {
     HttpClient client({}, test::proxyRules());
     RequestsAhead ahead(client.rules());
     std::vector<std::string> names;
+    names.reserve(40);
     for (int i = 0; i < 40; ++i) names.push_back(i == 2 ? "large" : "n" + std::to_string(i));
     askFor(ahead, files, names);
     ASSERT_TRUE(endsInTime(
