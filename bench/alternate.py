@@ -21,6 +21,8 @@ import time
 from Xlib import X, display
 from Xlib.ext import xtest
 
+import servers
+
 work, base, bin_dir, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 site = os.path.join(work, "site")
 bench_tool = os.path.join(bin_dir, "bench", "zentaria-bench")
@@ -352,11 +354,114 @@ for r in rows:
     print("== %s: %s" % (r["key"], r["name"]), flush=True)
     r.update(alternate(r["prepare"], r["reference_run"], r["target_run"]))
     results[r["key"]] = {k: v for k, v in r.items() if not callable(v)}
-json.dump(results, open(os.path.join(work, "results.json"), "w"), indent=1)
+
+
+# The server rows: the release-like tree of the end-to-end tests (tests/support/release_tree.h, 335
+# files, 100 MiB) synced into an empty folder from each kind of server in bench/servers.py, against
+# one `curl` fetching every URL one after another over one connection and `curl --parallel
+# --parallel-max 16`, each writing into an empty folder. Each round runs the three, the references
+# first; the ratio is the launcher's to the faster reference (by median), pairwise by round. The
+# launcher's side is the sync of ZENTARIA_BENCH_SERVERS_LAUNCHER (a zentaria-bench program; this
+# build's unless it names another), ended when it still runs after ZENTARIA_BENCH_SERVERS_LIMIT
+# seconds (300); a sync that fails or is ended ends its row with what happened.
+servers_launcher = os.environ.get("ZENTARIA_BENCH_SERVERS_LAUNCHER", bench_tool)
+servers_limit = float(os.environ.get("ZENTARIA_BENCH_SERVERS_LIMIT", "300"))
+servers_goal = 1.50
+server_kinds = [(kind, what) for kind, what in servers.KINDS
+                if not selected or "servers" in selected or "servers-" + kind in selected]
+peer_servers = os.path.join(work, "peer-servers")
+
+
+def attempt(command, limit=None):
+    """Runs `command` in bash, in a session of its own: (seconds, None) once it ended well, or
+    (seconds, what happened) when it failed or still ran after `limit` seconds (its session is
+    then ended)."""
+    start = time.perf_counter()
+    child = subprocess.Popen(["/bin/bash", "-c", command], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             start_new_session=True)
+    try:
+        _, errors = child.communicate(timeout=limit)
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)
+        child.communicate()
+        return time.perf_counter() - start, "still running after %d s (ended)" % limit
+    seconds = time.perf_counter() - start
+    if child.returncode != 0:
+        said = errors.decode("utf-8", "replace").strip().splitlines()
+        return seconds, "failed after %.1f s: %s" % (seconds, said[-1] if said else "status %d" % child.returncode)
+    return seconds, None
+
+
+def server_row(kind, what, server, entries):
+    game_folder = game("servers-" + kind)
+    folder = os.path.join(site, "servers", "m-" + kind)
+    os.makedirs(folder, exist_ok=True)
+    os.makedirs(game_folder, exist_ok=True)
+    with open(os.path.join(folder, "filelist.json"), "w") as f:
+        json.dump({"files": [dict(e, url="%s/game/%s" % (server.base, e["path"])) for e in entries]}, f)
+    with open(os.path.join(game_folder, "launcher.ini"), "w") as f:
+        f.write("[Server]\nBaseURL = %s/m-%s\n" % (server.base, kind))
+    config = os.path.join(work, "servers-%s.curl" % kind)
+    with open(config, "w") as f:
+        for e in entries:
+            f.write('url = "%s/game/%s"\noutput = "%s/%s"\n' % (server.base, e["path"], peer_servers, e["path"]))
+    ca = "--cacert %s " % server.ca_file if server.ca_file else ""
+    references = [("one `curl` for every URL", "curl -sf --create-dirs %s-K %s" % (ca, config)),
+                  ("`curl --parallel --parallel-max 16`",
+                   "curl -sf --create-dirs --parallel --parallel-max 16 %s-K %s" % (ca, config))]
+    launcher = "%s sync %s%s" % (servers_launcher, "--ca-file %s " % server.ca_file if server.ca_file else "",
+                                 game_folder)
+
+    def prepare():
+        shell("rm -rf %s && mkdir -p %s && find %s -mindepth 1 ! -name launcher.ini -delete"
+              % (peer_servers, peer_servers, game_folder))
+
+    rounds, failure = [], None
+    for round in range(runs + 1):
+        times = []
+        for _, command in references:
+            prepare()
+            seconds, wrong = attempt(command)
+            if wrong:
+                sys.exit("bench: %r %s" % (command, wrong))
+            times.append(seconds)
+        prepare()
+        seconds, failure = attempt(launcher, servers_limit)
+        rounds.append(times + [seconds])
+        print("   %s: curl %.3f s, curl --parallel %.3f s, launcher %s" % (
+            "warm-up" if round == 0 else "round %d" % round, times[0], times[1], failure or "%.3f s" % seconds),
+            flush=True)
+        if failure:
+            break
+    measured = rounds[1:] if len(rounds) > 1 and not failure else rounds  # the first round warms up
+    medians = [statistics.median(r[i] for r in measured) for i in range(3)]
+    faster = 0 if medians[0] <= medians[1] else 1
+    ratios = sorted(r[2] / r[faster] for r in measured)
+    return {"key": "servers-" + kind, "name": what, "references": [name for name, _ in references],
+            "reference_walls": medians[:2], "faster": faster, "launcher": medians[2], "failure": failure,
+            "ratio": statistics.median(ratios), "low": ratios[0], "high": ratios[-1], "rounds": len(measured),
+            "goal": servers_goal}
+
+
+server_results = {}
+if server_kinds:
+    tree_folder = os.path.join(site, "servers", "game")
+    shell("%s tree %s http://127.0.0.1/game" % (bench_tool, tree_folder))
+    with open(os.path.join(tree_folder, "filelist.json")) as f:
+        tree_entries = json.load(f)["files"]
+    for kind, what in server_kinds:
+        print("== servers-%s: %s" % (kind, what), flush=True)
+        server = servers.Server(kind, os.path.join(site, "servers"), os.path.join(work, "servers", kind))
+        try:
+            server_results["servers-" + kind] = server_row(kind, what, server, tree_entries)
+        finally:
+            server.stop()
+json.dump(dict(results, **server_results), open(os.path.join(work, "results.json"), "w"), indent=1)
 
 load = open("/proc/loadavg").read().split()[:3]
-print("| case | reference | reference wall, CPU | launcher wall, CPU | wall ratio (range) | CPU ratio | goal |")
-print("|---|---|---|---|---|---|---|")
+if results:
+    print("| case | reference | reference wall, CPU | launcher wall, CPU | wall ratio (range) | CPU ratio | goal |")
+    print("|---|---|---|---|---|---|---|")
 for r in results.values():
     goals, met = [], True
     if r["goal"] is not None:
@@ -380,6 +485,22 @@ for r in results.values():
     print("| %s | %s | %.3f s, %.2f s | %.3f s, %.2f s | %.2fx (%.2f-%.2f) | %s | %s %s |" % (
         r["name"], r["reference_name"], r["reference"], r["reference_cpu"], r["launcher"], r["launcher_cpu"],
         r["ratio"], r["low"], r["high"], cpu_ratio, ", ".join(goals), verdict))
+if results and server_results:
+    print()
+if server_results:
+    print("| server | one `curl` for every URL | `curl --parallel --parallel-max 16` | launcher | wall ratio to the "
+          "faster (range) | goal |")
+    print("|---|---|---|---|---|---|")
+for r in server_results.values():
+    walls = ["%.3f s%s" % (wall, " (faster)" if i == r["faster"] else "") for i, wall in enumerate(r["reference_walls"])]
+    if r["failure"]:
+        launcher, ratio, verdict = r["failure"], "-", "MISSED"
+    else:
+        launcher = "%.3f s" % r["launcher"]
+        ratio = "%.2fx (%.2f-%.2f)" % (r["ratio"], r["low"], r["high"])
+        verdict = "ok" if r["ratio"] <= r["goal"] else "MISSED"
+    print("| sync the release-like tree from %s into an empty folder | %s | %s | %s | %s | wall <= %.2fx of the faster "
+          "%s |" % (r["name"], walls[0], walls[1], launcher, ratio, r["goal"], verdict))
 print()
 print("%d alternated pairs a row after a warm-up pair; load average %s %s %s; %d cores%s." % (
     runs, load[0], load[1], load[2], os.cpu_count(),

@@ -1,9 +1,12 @@
 // The launcher's file sync and digest, driven from the command line for scripts/bench:
-//   zentaria-bench sync DIR [KEYS]   runs one sync in DIR (its launcher.ini names the server),
+//   zentaria-bench sync [--ca-file PEM] DIR [KEYS]
+//                                    runs one sync in DIR (its launcher.ini names the server),
 //                                    reporting to sinks that discard; with KEYS (base64 public
 //                                    keys, commas between them, as the build setting takes them)
-//                                    the manifest must be signed by one of them; exit status 1 and
-//                                    the error on failure
+//                                    the manifest must be signed by one of them; with --ca-file the
+//                                    server's certificate is checked against the authorities in
+//                                    PEM instead of the system's; exit status 1 and the error on
+//                                    failure
 //   zentaria-bench sign FILE KEY SITE
 //                                    writes FILE.sig, the signature of the manifest FILE for the
 //                                    base address SITE by the private key in the PEM file KEY,
@@ -12,14 +15,19 @@
 //   zentaria-bench decode FILE       decodes the manifest FILE as a sync does, in the pieces a
 //                                    transfer hands over, and prints its number of entries and
 //                                    the seconds the decoding took
+//   zentaria-bench tree DIR URL      writes the release-like tree of the end-to-end tests (see
+//                                    tests/support/release_tree.h) into DIR, and its manifest,
+//                                    naming URL/PATH for each file, as DIR/filelist.json
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/native_path.h"
 #include "core/whole_file.h"
 #include "manifest_signer.h"
+#include "support/release_tree.h"
 #include "updater/file_digest.h"
 #include "updater/manifest.h"
 #include "updater/update_files.h"
@@ -38,7 +46,7 @@ int failed(const std::string& message) {
   return 1;
 }
 
-int sync(const char* folder, const std::string& keys) {
+int sync(const char* folder, const std::string& keys, const std::string& caFile) {
   zentaria::ManifestTrust trust;
   for (std::size_t start = 0; !keys.empty() && start <= keys.size();) {
     const std::size_t comma = std::min(keys.find(',', start), keys.size());
@@ -52,7 +60,9 @@ int sync(const char* folder, const std::string& keys) {
   if (error) return failed(std::string("cannot enter ") + folder + ": " + error.message());
   DiscardProgress progress;
   DiscardStatus status;
-  zentaria::HttpClient client;
+  zentaria::HttpClientOptions options;
+  options.caFile = caFile;
+  zentaria::HttpClient client(options);
   const zentaria::Status result = zentaria::updateFiles(&progress, status, client, {}, trust);
   return result ? 0 : failed(result.error().message);
 }
@@ -90,6 +100,17 @@ int decode(const std::string& file) {
   return 0;
 }
 
+int tree(const std::filesystem::path& folder, const std::string& url) {
+  try {
+    const auto files = zentaria::test::writeReleaseTree(folder);
+    const zentaria::Status written = zentaria::writeWholeFile(zentaria::utf8Path(folder / "filelist.json"),
+                                                              zentaria::test::releaseManifest(files, url));
+    return written ? 0 : failed(written.error().message);
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,11 +120,16 @@ int main(int argc, char** argv) {
     std::printf("%s\n", digest.c_str());
     return digest.empty() ? 1 : 0;
   }
-  if (mode == "sync" && argc <= 4) return sync(argv[2], argc == 4 ? argv[3] : "");
+  if (mode == "sync") {
+    const bool withCa = argc >= 5 && std::string(argv[2]) == "--ca-file";
+    const int at = withCa ? 4 : 2;
+    if (argc <= at + 2) return sync(argv[at], argc == at + 2 ? argv[at + 1] : "", withCa ? argv[3] : "");
+  }
   if (mode == "sign" && argc == 5) return sign(argv[2], argv[3], argv[4]);
   if (mode == "decode" && argc == 3) return decode(argv[2]);
+  if (mode == "tree" && argc == 4) return tree(argv[2], argv[3]);
   std::fprintf(stderr,
-               "usage: zentaria-bench sync DIR [KEYS] | zentaria-bench sign FILE KEY SITE | zentaria-bench hash FILE | "
-               "zentaria-bench decode FILE\n");
+               "usage: zentaria-bench sync [--ca-file PEM] DIR [KEYS] | zentaria-bench sign FILE KEY SITE | "
+               "zentaria-bench hash FILE | zentaria-bench decode FILE | zentaria-bench tree DIR URL\n");
   return 2;
 }
