@@ -30,10 +30,19 @@ const CurlLibrary& lib() { return *curlLibrary(); }
 // enough that the thread stays asleep between transfers (a hundred wake-ups a second at most).
 constexpr int pollMilliseconds = 10;
 
-// The least time a host may leave requests unanswered, while an answer of it waits paused for
-// its turn, before that answer is given up (four times the longest it took to begin an answer, if
-// that is longer): a server that serves one connection at a time is held by the paused answer.
-constexpr Clock::duration leastPatience = std::chrono::milliseconds(50);
+// How long a host may take to begin an answer before the request counts as left waiting: four
+// times the longest any of its answers took to begin, and at least this. What waits longer is
+// taken off its connection and asked again (while later requests are answered), no longer waited
+// for by the caller, and makes a paused answer of that host give way (a server that serves one
+// connection at a time is held by it). The longest answer measured grows with the load of both
+// ends, so a busy machine waits longer.
+constexpr Clock::duration leastPatience = std::chrono::milliseconds(10);
+
+// Transfers at once to a host that closes its connection after each answer: each of them is a new
+// connection, which such a server (one thread, or a process for each connection) takes from a
+// queue that may hold as few as five; past it a connection attempt is dropped and tried again a
+// second later.
+constexpr std::size_t closingConnections = 4;
 
 // The scheme, host and port of `url`: what connections are kept by.
 std::string hostOf(const std::string& url) {
@@ -61,7 +70,9 @@ struct RequestsAhead::State {
   //   Asked     -> Requested   a transfer starts for it
   //   Requested -> Answering   its head comes, with the status 200
   //   Requested -> Asked       its connection left it unanswered while later requests to its host
-  //                            were answered: asked again, on another
+  //                            were answered (or, once the host is known to do so, longer than it
+  //                            takes to answer): asked again, on another, once (the second time it
+  //                            is dropped)
   //   Answering -> Paused      a piece does not fit in `body` and the answer is not compressed
   //   Paused    -> Answering   the caller took `body`: the transfer goes on
   //   Answering -> Received    the transfer ended cleanly
@@ -90,6 +101,7 @@ struct RequestsAhead::State {
     Stage stage = Stage::Asked;
     bool claimed = false;              // the caller waits for it in take()
     Clock::time_point requestedAt;     // when its transfer started, from Requested on
+    bool askedAgain = false;           // taken off a silent connection once: not again
     std::optional<ResponseHead> head;  // from Answering on
     std::string body;                  // received and not yet taken
   };
@@ -110,9 +122,12 @@ struct RequestsAhead::State {
     std::unordered_map<std::string, std::uint32_t> hostNumbers;
     std::vector<std::set<std::size_t>> asked;  // the Asked items of each host, lowest first
     std::vector<Wait> waits;                   // the caller's wait for each host's answers
-    std::size_t started = 0;                   // transfers started so far
-    std::uint64_t rounds = 0;                  // rounds the thread has gone
-    bool roundsAwaited = false;                // a test waits for rounds
+    // The host whose item the caller fetches itself now, and since when: from a take() that gave
+    // it nothing to the next take(). Its request may wait for a server held by a paused answer.
+    std::optional<std::pair<std::uint32_t, Clock::time_point>> callerFetches;
+    std::size_t started = 0;     // transfers started so far
+    std::uint64_t rounds = 0;    // rounds the thread has gone
+    bool roundsAwaited = false;  // a test waits for rounds
   };
   using Locked = HandOver<Shared>::Locked;
 
@@ -226,9 +241,22 @@ struct RequestsAhead::State {
     host.lastProgress = now;
     host.slowestHead = std::max(host.slowestHead, now - flight.launchedAt);
     ++host.answered;
-    // One more at once for each answer; once a connection was left waiting, one more a round (as
-    // many answers as the limit), which a server that serves no more soon leaves waiting again.
-    if (!host.settled || ++host.answeredSinceChange >= host.limit) {
+    // One more at once for each answer while every request made before it has been answered too;
+    // once a connection was left waiting, one more a round (as many answers as the limit), which a
+    // server that serves no more soon leaves waiting again.
+    const bool overtook = std::any_of(flights.begin(), flights.end(), [&](const auto& other) {
+      if (!other->number || other->host != flight.host || other->launch >= flight.launch) return false;
+      const Item* earlier = itemOf(s, *other);
+      return earlier != nullptr && earlier->stage == Stage::Requested;
+    });
+    if (head.closes) {
+      // A connection for each answer: the server's queue of connections to take, which may be as
+      // short as five, is what the transfers at once fill.
+      host.limit = std::min(host.limit, closingConnections);
+      host.settled = true;
+    } else if (overtook) {
+      host.answeredSinceChange = 0;
+    } else if (!host.settled || ++host.answeredSinceChange >= host.limit) {
       host.limit = std::min(host.limit + 1, limits.inFlight);
       host.answeredSinceChange = 0;
     }
@@ -366,9 +394,15 @@ struct RequestsAhead::State {
         // Many requests made after it were answered, or it waited far longer than the host takes
         // to answer while later ones were answered (or while the host is known to leave some
         // connections waiting): this one was taken by a server that serves it only once others
-        // close, if ever.
+        // close, if ever. It is asked again once; left waiting again (or by a server merely slow
+        // to begin it, which is not asked for it over and over), it is the caller's to fetch.
         land(*flight);
-        move(s, *item, Stage::Asked);
+        if (item->askedAgain) {
+          move(s, *item, Stage::Dropped);
+        } else {
+          move(s, *item, Stage::Asked);
+          item->askedAgain = true;
+        }
         silent.push_back(flight->host);
       }
     }
@@ -388,6 +422,9 @@ struct RequestsAhead::State {
         if (!flight->number || flight->host != number) continue;
         Item* item = itemOf(s, *flight);
         if (item->stage == Stage::Requested && now - flight->launchedAt > host.patience()) waiting = true;
+        if (s->callerFetches && s->callerFetches->first == number && now - s->callerFetches->second > host.patience()) {
+          waiting = true;
+        }
         if (item->stage == Stage::Paused && (pausedItem == nullptr || item->number > pausedItem->number)) {
           paused = flight.get();
           pausedItem = item;
@@ -537,10 +574,14 @@ std::optional<Transfer> RequestsAhead::take(std::size_t number, ResponseSink& si
   const SequenceChecker::OneAtATime call(t.takes);
   using Stage = State::Stage;
   auto s = t.shared.lock();
+  s->callerFetches.reset();
   while (!s->items.empty() && s->items.begin()->first < number) State::forget(s, s->items.begin());
   s->passed = number + 1;
   auto found = s->items.find(number);
   const auto done = [&](std::optional<Transfer> outcome) {
+    // Left to fetch it itself, the caller's request goes to the item's host (an item never asked
+    // goes wherever its caller sends it, which a paused answer here cannot hold).
+    if (!outcome && found != s->items.end()) s->callerFetches.emplace(found->second.host, Clock::now());
     if (found != s->items.end()) State::forget(s, found);
     s.unlock();
     t.wakeThread();  // its transfer ends; room for more

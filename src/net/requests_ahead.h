@@ -18,13 +18,16 @@ namespace zentaria {
 // first, each under every rule of the client whose `rules` it is given (its options, redirects,
 // proxy rules and cancel: see HttpClient).
 //
-// A host is given as many connections as prove useful: a few at first, one more for each answer
-// that begins, up to Limits::inFlight; a request that a connection leaves unanswered while later
-// requests to its host are answered (a server that took the connection but serves only a few at a
-// time) is taken off it and asked again on another, and the host keeps no more connections than
-// answered. An answer held for its turn never holds a server that answers nothing else meanwhile:
-// once other requests to its host wait, unanswered, for longer than that host has taken to begin
-// an answer, the held one is given up for the caller to fetch in its turn.
+// A host is given as many connections as prove useful: Limits::opening at first (as many as fill
+// a player's line), one more for each answer while every earlier request has been answered too,
+// up to Limits::inFlight; a request that a connection leaves unanswered while later requests to
+// its host are answered (a server that took the connection but serves only a few at a time) is
+// taken off it and asked again on another, and the host keeps no more transfers at once than
+// those under way on the others, trying one more a round. A host that closes its connection after
+// each answer gets a few at once, each a connection of its own. An answer held for its turn never
+// holds a server that answers nothing else meanwhile: once other requests to its host (the
+// caller's own among them) wait, unanswered, for longer than that host takes to begin an answer,
+// the held one is given up for the caller to fetch in its turn.
 //
 // Of each answer, up to Limits::largestBody bytes are held (decoded, when it came compressed);
 // an uncompressed one waits there, paused, for the caller, and a compressed one past it is given
@@ -44,7 +47,7 @@ class RequestsAhead {
  public:
   struct Limits {
     std::size_t inFlight = 32;                 // transfers at once, to all hosts together
-    std::size_t opening = 8;                   // transfers at once to a host before any answered
+    std::size_t opening = 32;                  // transfers at once to a host before any answered
     std::size_t largestBody = 256 * 1024;      // held of one answer
     std::size_t heldBytes = 16 * 1024 * 1024;  // held of all answers, received or reserved in flight
     // How long take() waits for an answer under way to begin on a host that has begun none yet

@@ -69,6 +69,9 @@ ResponseHeadParser::Event ResponseHeadParser::line(std::string_view raw) {
     age_.clear();
     sawAge_ = false;
     encoded_ = false;
+    http10_ = text.starts_with("HTTP/1.0");
+    keepAlive_ = false;
+    close_ = false;
     folded_ = Folded::None;
     return Event::None;
   }
@@ -99,6 +102,14 @@ ResponseHeadParser::Event ResponseHeadParser::line(std::string_view raw) {
     sawAge_ = true;
   } else if (equalsIgnoringAsciiCase(name, "content-encoding")) {
     encoded_ = encoded_ || (!value.empty() && !equalsIgnoringAsciiCase(value, "identity"));
+  } else if (equalsIgnoringAsciiCase(name, "connection")) {
+    for (std::size_t start = 0; start <= value.size();) {  // a list of tokens
+      const std::size_t comma = std::min(value.find(',', start), value.size());
+      const std::string_view token = trimHeader(value.substr(start, comma - start));
+      close_ = close_ || equalsIgnoringAsciiCase(token, "close");
+      keepAlive_ = keepAlive_ || equalsIgnoringAsciiCase(token, "keep-alive");
+      start = comma + 1;
+    }
   }
   return Event::None;
 }
@@ -107,7 +118,7 @@ ResponseHead ResponseHeadParser::head() const {
   const std::string_view phrase = reason_.empty() ? standardReason(status_) : std::string_view(reason_);
   std::string text = std::to_string(status_);
   if (!phrase.empty()) text.append(" ").append(phrase);
-  return ResponseHead{status_, std::move(text), cacheControl_, age_, encoded_};
+  return ResponseHead{status_, std::move(text), cacheControl_, age_, encoded_, close_ || (http10_ && !keepAlive_)};
 }
 
 }  // namespace zentaria

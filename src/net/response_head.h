@@ -19,6 +19,9 @@ struct ResponseHead {
   // Whether the body comes content-encoded (a Content-Encoding other than identity), and is
   // decoded by the client before a sink sees it: its decoded size is not what arrives.
   bool encoded = false;
+  // Whether the server ends the connection after this answer (Connection: close, or HTTP/1.0
+  // without keep-alive): each of its answers costs a connection of its own.
+  bool closes = false;
 };
 
 // Whether `head` answers a request for a file with the file: only a 200 does. Every other
@@ -56,6 +59,9 @@ class ResponseHeadParser {
   std::string age_;
   bool sawAge_ = false;
   bool encoded_ = false;
+  bool http10_ = false;
+  bool keepAlive_ = false;
+  bool close_ = false;
   enum class Folded : std::uint8_t { None, Location, CacheControl };
   Folded folded_ = Folded::None;  // the header a folded line continues
 };
