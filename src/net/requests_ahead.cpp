@@ -415,16 +415,15 @@ struct RequestsAhead::State {
     for (std::uint32_t number = 0; number < hosts.size(); ++number) {
       Host& host = hosts[number];
       if (host.flying == 0 || now - host.lastProgress <= host.patience()) continue;
-      bool waiting = false;      // a request of this host waits for its answer
+      // A request of this host waits for its answer: the caller's own, or one ahead.
+      const auto& caller = s->callerFetches;
+      bool waiting = caller && caller->first == number && now - caller->second > host.patience();
       Flight* paused = nullptr;  // the paused answer furthest from the caller's turn
       Item* pausedItem = nullptr;
       for (auto& flight : flights) {
         if (!flight->number || flight->host != number) continue;
         Item* item = itemOf(s, *flight);
         if (item->stage == Stage::Requested && now - flight->launchedAt > host.patience()) waiting = true;
-        if (s->callerFetches && s->callerFetches->first == number && now - s->callerFetches->second > host.patience()) {
-          waiting = true;
-        }
         if (item->stage == Stage::Paused && (pausedItem == nullptr || item->number > pausedItem->number)) {
           paused = flight.get();
           pausedItem = item;
