@@ -77,8 +77,10 @@ struct RequestsAhead::State {
   //   Paused    -> Answering   the caller took `body`: the transfer goes on
   //   Answering -> Received    the transfer ended cleanly
   //   every stage but Received -> Dropped   another status, any failure, a cancel, a compressed
-  //                            answer past the bound, the caller came before its answer began, or
-  //                            (Paused) its host answered nothing else for too long
+  //                            answer past the bound, the caller came to it before it was asked for
+  //                            or waited for its answer longer than its host takes to begin one, a
+  //                            second connection left it unanswered, or (Paused) its host answered
+  //                            nothing else for too long
   // An item leaves the table when the caller has taken it, or passed it.
   enum class Stage : std::uint8_t { Asked, Requested, Answering, Paused, Received, Dropped };
 
@@ -97,7 +99,7 @@ struct RequestsAhead::State {
   struct Item {
     std::size_t number = 0;
     std::string url;
-    std::uint32_t host = 0;  // in Shared::hosts
+    std::uint32_t host = 0;  // its number in Shared::hostNumbers
     Stage stage = Stage::Asked;
     bool claimed = false;              // the caller waits for it in take()
     Clock::time_point requestedAt;     // when its transfer started, from Requested on
@@ -115,13 +117,12 @@ struct RequestsAhead::State {
 
   // What the caller, the askers and the thread share.
   struct Shared {
-    std::map<std::size_t, Item> items;  // asked and neither taken nor passed
-    std::size_t passed = 0;             // numbers below are given up
-    std::size_t received = 0;           // the bytes held of Received items
-    std::vector<std::string> hosts;     // every host asked for, by its number
-    std::unordered_map<std::string, std::uint32_t> hostNumbers;
-    std::vector<std::set<std::size_t>> asked;  // the Asked items of each host, lowest first
-    std::vector<Wait> waits;                   // the caller's wait for each host's answers
+    std::map<std::size_t, Item> items;                           // asked and neither taken nor passed
+    std::size_t passed = 0;                                      // numbers below are given up
+    std::size_t received = 0;                                    // the bytes held of Received items
+    std::unordered_map<std::string, std::uint32_t> hostNumbers;  // every host asked for
+    std::vector<std::set<std::size_t>> asked;                    // the Asked items of each host, lowest first
+    std::vector<Wait> waits;                                     // the caller's wait for each host's answers
     // The host whose item the caller fetches itself now, and since when: from a take() that gave
     // it nothing to the next take(). Its request may wait for a server held by a paused answer.
     std::optional<std::pair<std::uint32_t, Clock::time_point>> callerFetches;
@@ -535,9 +536,8 @@ void RequestsAhead::ask(std::vector<std::pair<std::size_t, std::string>> items) 
     for (auto& [number, url] : items) {
       if (number < s->passed || s->items.contains(number)) continue;
       std::string host = hostOf(url);
-      auto [known, fresh] = s->hostNumbers.try_emplace(std::move(host), static_cast<std::uint32_t>(s->hosts.size()));
+      auto [known, fresh] = s->hostNumbers.try_emplace(std::move(host), static_cast<std::uint32_t>(s->asked.size()));
       if (fresh) {
-        s->hosts.push_back(known->first);
         s->asked.emplace_back();
         s->waits.push_back(State::Wait{t.limits.firstWait});
       }
