@@ -119,5 +119,39 @@ TEST(ResponseHead, SaysWhatTheFinalAnswerTellsCaches) {
   }
 }
 
+// What the final answer says of how it comes: compressed (a Content-Encoding other than
+// identity) and whether the server ends the connection after it (HTTP/1.0 unless it keeps it
+// alive, or a Connection list with close); a redirect's own headers do not count for the answer.
+TEST(ResponseHead, SaysHowTheFinalAnswerComes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    bool encoded;
+    bool closes;
+  } cases[] = {
+      {"plain HTTP/1.1", {"HTTP/1.1 200 OK\r\n", "\r\n"}, false, false},
+      {"gzip", {"HTTP/1.1 200 OK\r\n", "Content-Encoding: gzip\r\n", "\r\n"}, true, false},
+      {"identity", {"HTTP/1.1 200 OK\r\n", "content-encoding: Identity\r\n", "\r\n"}, false, false},
+      {"HTTP/1.0", {"HTTP/1.0 200 OK\r\n", "\r\n"}, false, true},
+      {"HTTP/1.0 kept alive", {"HTTP/1.0 200 OK\r\n", "Connection: Keep-Alive\r\n", "\r\n"}, false, false},
+      {"closed among other tokens", {"HTTP/1.1 200 OK\r\n", "Connection: upgrade, CLOSE\r\n", "\r\n"}, false, true},
+      {"a token that only begins with close", {"HTTP/1.1 200 OK\r\n", "Connection: closed\r\n", "\r\n"}, false, false},
+      {"after a redirect that said otherwise",
+       {"HTTP/1.0 302 Found\r\n", "Location: /x\r\n", "Content-Encoding: gzip\r\n", "\r\n", "HTTP/1.1 200 OK\r\n",
+        "\r\n"},
+       false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResponseHeadParser parser;
+    Event last = Event::None;
+    for (const std::string& line : c.lines) last = parser.line(line);
+    ASSERT_EQ(last, Event::Final);
+    EXPECT_EQ(parser.head().encoded, c.encoded);
+    EXPECT_EQ(parser.head().closes, c.closes);
+  }
+}
+
 }  // namespace
 }  // namespace zentaria
