@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/eventually.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
 #include "support/proxy_rules.h"
