@@ -586,8 +586,7 @@ std::optional<Transfer> RequestsAhead::take(std::size_t number, ResponseSink& si
     t.wakeThread();  // its transfer ends; room for more
     return outcome;
   };
-  // An answer that has not begun is not waited for: the caller's own request costs no more than
-  // that, and a connection the server left silent would cost all the rest.
+  // An item never asked, or passed, is the caller's to fetch.
   if (found == s->items.end()) return done(std::nullopt);
   State::Item& item = found->second;
   item.claimed = true;
