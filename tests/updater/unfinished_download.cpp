@@ -4,10 +4,9 @@
 //
 // begins replacing TARGET as a download does (its staged file beside it, the first bytes written),
 // then writes READY and waits to be ended by force. Exit status 1 and the error when it cannot.
-#include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
-#include <thread>
 
 #include "core/file_replacement.h"
 #include "core/whole_file.h"
@@ -30,5 +29,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", ready.error().message.c_str());
     return 1;
   }
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));  // until the test ends it
+  // Until the test ends it by its id: a wait for what never comes.
+  std::promise<void> never;
+  never.get_future().wait();
 }
