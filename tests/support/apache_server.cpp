@@ -19,7 +19,7 @@ void makeReadableByAll(const fs::path& path) {
 
 ApacheServer::ApacheServer(const fs::path& work, const std::string& root, int workers,
                            std::chrono::seconds keepAliveTimeout)
-    : work_(work) {
+    : WebServer(work / "access.log") {
   makeReadableByAll(work);
   makeReadableByAll(work / root);
   for (const auto& entry : fs::recursive_directory_iterator(work / root)) makeReadableByAll(entry.path());
@@ -55,7 +55,5 @@ ApacheServer::ApacheServer(const fs::path& work, const std::string& root, int wo
       work / "httpd.log", work / "error.log");
   base_ = "http://127.0.0.1:" + std::to_string(port);
 }
-
-std::vector<LoggedRequest> ApacheServer::requests() const { return parseAccessLog(readFile(work_ / "access.log")); }
 
 }  // namespace zentaria::test

@@ -28,13 +28,9 @@ class ApacheServer final : public WebServer {
   ApacheServer(const std::filesystem::path& work, const std::string& root, int workers,
                std::chrono::seconds keepAliveTimeout);
 
-  const std::string& base() const override { return base_; }
-  std::vector<LoggedRequest> requests() const override;
   void stop() override { process_.reset(); }
 
  private:
-  std::filesystem::path work_;
-  std::string base_;
   std::optional<ServerProcess> process_;
 };
 

@@ -8,7 +8,7 @@ namespace zentaria::test {
 
 LighttpdServer::LighttpdServer(const std::filesystem::path& work, const std::string& root, int maxConnections,
                                std::chrono::seconds keepAliveIdle)
-    : work_(work) {
+    : WebServer(work / "access.log") {
   const std::string at = work.string();
   const int port = startOnFreePort(
       process_,
@@ -27,7 +27,5 @@ LighttpdServer::LighttpdServer(const std::filesystem::path& work, const std::str
       work / "lighttpd.log", work / "error.log");
   base_ = "http://127.0.0.1:" + std::to_string(port);
 }
-
-std::vector<LoggedRequest> LighttpdServer::requests() const { return parseAccessLog(readFile(work_ / "access.log")); }
 
 }  // namespace zentaria::test

@@ -21,13 +21,9 @@ class LighttpdServer final : public WebServer {
   LighttpdServer(const std::filesystem::path& work, const std::string& root, int maxConnections,
                  std::chrono::seconds keepAliveIdle);
 
-  const std::string& base() const override { return base_; }
-  std::vector<LoggedRequest> requests() const override;
   void stop() override { process_.reset(); }
 
  private:
-  std::filesystem::path work_;
-  std::string base_;
   std::optional<ServerProcess> process_;
 };
 

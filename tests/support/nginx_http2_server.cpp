@@ -6,7 +6,7 @@
 namespace zentaria::test {
 
 NginxHttp2Server::NginxHttp2Server(const std::filesystem::path& work, const std::string& root, int maxConcurrentStreams)
-    : work_(work) {
+    : WebServer(work / "access.log") {
   std::filesystem::create_directories(work / "tls");
   const TestCertificates certificates = makeTestCertificates((work / "tls").string(), "localhost", "127.0.0.1");
   caFile_ = certificates.caFile;
@@ -19,7 +19,5 @@ NginxHttp2Server::NginxHttp2Server(const std::filesystem::path& work, const std:
                  "ssl http2");
   base_ = "https://127.0.0.1:" + std::to_string(nginx_->port());
 }
-
-std::vector<LoggedRequest> NginxHttp2Server::requests() const { return parseAccessLog(readFile(work_ / "access.log")); }
 
 }  // namespace zentaria::test

@@ -20,17 +20,13 @@ class NginxHttp2Server final : public WebServer {
  public:
   NginxHttp2Server(const std::filesystem::path& work, const std::string& root, int maxConcurrentStreams);
 
-  const std::string& base() const override { return base_; }
-  std::vector<LoggedRequest> requests() const override;
   void stop() override { nginx_.reset(); }
 
   // The PEM file of the authority that signed the server's certificate, for HttpClientOptions.
   const std::string& caFile() const { return caFile_; }
 
  private:
-  std::filesystem::path work_;
   std::string caFile_;
-  std::string base_;
   std::optional<NginxServer> nginx_;
 };
 

@@ -25,7 +25,7 @@ server.serve_forever()
 }  // namespace
 
 PythonHttpServer::PythonHttpServer(const std::filesystem::path& work, const std::string& root, Kind kind)
-    : log_(work / "python.log") {
+    : WebServer(work / "python.log") {
   const std::string folder = (work / root).string();
   std::vector<std::string> argv{"/usr/bin/python3", "-u"};
   if (kind == Kind::SingleThread) {
@@ -35,15 +35,13 @@ PythonHttpServer::PythonHttpServer(const std::filesystem::path& work, const std:
     argv.insert(argv.end(), {"-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
   }
   std::string port;
-  process_.emplace(argv, log_.string(), [&] {
-    const std::string output = readFile(log_);
+  process_.emplace(argv, accessLog().string(), [&] {
+    const std::string output = readFile(accessLog());
     std::smatch listening;
     if (std::regex_search(output, listening, kListening)) port = listening[1].str();
     return !port.empty();
   });
   base_ = "http://127.0.0.1:" + port;
 }
-
-std::vector<LoggedRequest> PythonHttpServer::requests() const { return parseAccessLog(readFile(log_)); }
 
 }  // namespace zentaria::test

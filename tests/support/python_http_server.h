@@ -24,13 +24,9 @@ class PythonHttpServer final : public WebServer {
 
   PythonHttpServer(const std::filesystem::path& work, const std::string& root, Kind kind);
 
-  const std::string& base() const override { return base_; }
-  std::vector<LoggedRequest> requests() const override;
   void stop() override { process_.reset(); }
 
  private:
-  std::filesystem::path log_;
-  std::string base_;
   std::optional<ServerProcess> process_;
 };
 

@@ -18,6 +18,8 @@ int number(std::string_view text) {
 
 }  // namespace
 
+std::vector<LoggedRequest> WebServer::requests() const { return parseAccessLog(readFile(accessLog_)); }
+
 std::vector<LoggedRequest> parseAccessLog(const std::string& log) {
   std::vector<LoggedRequest> requests;
   std::istringstream lines(log);

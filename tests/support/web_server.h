@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/server_process.h"
@@ -25,17 +26,30 @@ struct LoggedRequest {
 class WebServer {
  public:
   virtual ~WebServer() = default;
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
 
   // "http://127.0.0.1:PORT" ("https://" for one speaking TLS), with no slash after it.
-  virtual const std::string& base() const = 0;
+  const std::string& base() const { return base_; }
 
   // What the server has logged, in its order: a request is logged once its answer has been sent
   // (by Python's http.server once it begins). A server still running may not have written all of
   // it yet (lighttpd writes its log once a second); one stopped has.
-  virtual std::vector<LoggedRequest> requests() const = 0;
+  std::vector<LoggedRequest> requests() const;
 
   // Ends the server now (the destructor does otherwise). Its log stays.
   virtual void stop() = 0;
+
+ protected:
+  // A server that logs its requests to `accessLog` (see parseAccessLog).
+  explicit WebServer(std::filesystem::path accessLog) : accessLog_(std::move(accessLog)) {}
+
+  const std::filesystem::path& accessLog() const { return accessLog_; }
+
+  std::string base_;  // set once the server runs
+
+ private:
+  std::filesystem::path accessLog_;
 };
 
 // The requests in `log`, lines as the servers here log them: the client's port where the server
