@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,15 @@ namespace zentaria {
 namespace {
 
 using Event = ResponseHeadParser::Event;
+
+// The final answer's head, when `lines` end with one.
+std::optional<ResponseHead> finalHeadOf(const std::vector<std::string>& lines) {
+  ResponseHeadParser parser;
+  Event last = Event::None;
+  for (const std::string& line : lines) last = parser.line(line);
+  if (last != Event::Final) return std::nullopt;
+  return parser.head();
+}
 
 // Raw header lines of one request's responses, as the transfer hands them over, and what the
 // parser makes of them: each case's events in order, then the final head or the redirect's target.
@@ -110,12 +120,10 @@ TEST(ResponseHead, SaysWhatTheFinalAnswerTellsCaches) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResponseHeadParser parser;
-    Event last = Event::None;
-    for (const std::string& line : c.lines) last = parser.line(line);
-    ASSERT_EQ(last, Event::Final);
-    EXPECT_EQ(parser.head().cacheControl, c.cacheControl);
-    EXPECT_EQ(parser.head().age, c.age);
+    const std::optional<ResponseHead> head = finalHeadOf(c.lines);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->cacheControl, c.cacheControl);
+    EXPECT_EQ(head->age, c.age);
   }
 }
 
@@ -144,12 +152,10 @@ TEST(ResponseHead, SaysHowTheFinalAnswerComes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResponseHeadParser parser;
-    Event last = Event::None;
-    for (const std::string& line : c.lines) last = parser.line(line);
-    ASSERT_EQ(last, Event::Final);
-    EXPECT_EQ(parser.head().encoded, c.encoded);
-    EXPECT_EQ(parser.head().closes, c.closes);
+    const std::optional<ResponseHead> head = finalHeadOf(c.lines);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->encoded, c.encoded);
+    EXPECT_EQ(head->closes, c.closes);
   }
 }
 
