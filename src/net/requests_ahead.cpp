@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/hand_over.h"
@@ -14,7 +16,6 @@
 #include "core/worker_threads.h"
 #include "net/curl_library.h"
 #include "net/curl_transfer.h"
-#include "net/http_url.h"
 
 namespace zentaria {
 namespace {
@@ -44,12 +45,20 @@ constexpr Clock::duration leastPatience = std::chrono::milliseconds(10);
 // second later.
 constexpr std::size_t closingConnections = 4;
 
-// The scheme, host and port of `url`: what connections are kept by.
-std::string hostOf(const std::string& url) {
-  const auto target = parseHttpUrl(url);
-  if (!target) return url;  // refused when its transfer starts
-  return target->scheme + "://" + target->host + ":" + std::to_string(target->port);
+// The scheme and authority of `url` as written (up to the path): what its connections are
+// counted by. Two spellings of one server are counted apart, which only gives each its own
+// account; an address that is none is refused when its transfer starts.
+std::string_view hostOf(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return url;
+  return url.substr(0, url.find_first_of("/?#", scheme + 3));
 }
+
+// Hosts looked up by a view of their name, without making a string of it.
+struct HostNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
 
 // What a transfer ahead that was given up fails with; nobody sees it (the item is dropped).
 Status givenUp() { return fail("given up"); }
@@ -117,12 +126,12 @@ struct RequestsAhead::State {
 
   // What the caller, the askers and the thread share.
   struct Shared {
-    std::map<std::size_t, Item> items;                           // asked and neither taken nor passed
-    std::size_t passed = 0;                                      // numbers below are given up
-    std::size_t received = 0;                                    // the bytes held of Received items
-    std::unordered_map<std::string, std::uint32_t> hostNumbers;  // every host asked for
-    std::vector<std::set<std::size_t>> asked;                    // the Asked items of each host, lowest first
-    std::vector<Wait> waits;                                     // the caller's wait for each host's answers
+    std::map<std::size_t, Item> items;  // asked and neither taken nor passed
+    std::size_t passed = 0;             // numbers below are given up
+    std::size_t received = 0;           // the bytes held of Received items
+    std::unordered_map<std::string, std::uint32_t, HostNameHash, std::equal_to<>> hostNumbers;  // every host asked for
+    std::vector<std::set<std::size_t>> asked;  // the Asked items of each host, lowest first
+    std::vector<Wait> waits;                   // the caller's wait for each host's answers
     // The host whose item the caller fetches itself now, and since when: from a take() that gave
     // it nothing to the next take(). Its request may wait for a server held by a paused answer.
     std::optional<std::pair<std::uint32_t, Clock::time_point>> callerFetches;
@@ -535,9 +544,10 @@ void RequestsAhead::ask(std::vector<std::pair<std::size_t, std::string>> items) 
     auto s = t.shared.lock();
     for (auto& [number, url] : items) {
       if (number < s->passed || s->items.contains(number)) continue;
-      std::string host = hostOf(url);
-      auto [known, fresh] = s->hostNumbers.try_emplace(std::move(host), static_cast<std::uint32_t>(s->asked.size()));
-      if (fresh) {
+      const std::string_view host = hostOf(url);
+      auto known = s->hostNumbers.find(host);
+      if (known == s->hostNumbers.end()) {
+        known = s->hostNumbers.emplace(std::string(host), static_cast<std::uint32_t>(s->asked.size())).first;
         s->asked.emplace_back();
         s->waits.push_back(State::Wait{t.limits.firstWait});
       }
