@@ -20,7 +20,7 @@
 #include "updater/game_path.h"
 #include "updater/manifest.h"
 #include "updater/manifest_signature.h"
-#include "updater/sha256.h"
+#include "core/sha256.h"
 #include "updater/signature_fetch.h"
 #include "updater/sync_messages.h"
 
