@@ -30,7 +30,7 @@ struct FileEntryView {
   std::string_view Path;
   std::string_view URL;
   std::string_view SHA256;
-  std::optional<ChunkIndexRef> Chunks;
+  std::optional<ChunkIndexRef> Chunks{};
 };
 
 // The manifest as the sync keeps it: the same entries as a FileList in well under half the
