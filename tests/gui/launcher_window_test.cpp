@@ -395,9 +395,10 @@ TEST_F(LauncherWindowTest, ScreenReadersGetTheTextsShown) {
   // A live status line, heard with what stands before it.
   EXPECT_EQ(test::accessible(w.serverStatusText()),
             std::make_pair(QAccessible::Notification, QString("Sunucu Durumu: Açık")));
-  gui::showWideErrorPopup(&w, "Koruma modülü başlatılamadı.");
-  EXPECT_EQ(test::accessible(w.findChild<QWidget*>("errorPopup")->findChild<QWidget*>("panel")),
-            std::make_pair(QAccessible::AlertMessage, QString("Hata")));
+  const QString message = "Koruma modülü başlatılamadı.\nLauncher kapatılıyor.";
+  gui::showWideErrorPopup(&w, message);
+  test::expectPopupToldWhole(w.findChild<QWidget*>("errorPopup"), QAccessible::AlertMessage, "Hata", message,
+                             "closeBtn");
 }
 
 TEST_F(LauncherWindowTest, LongMessageWrapsWithinThePanel) {

@@ -472,9 +472,10 @@ TEST_F(UpdaterWindowTest, ScreenReadersGetTheTextsShown) {
   ASSERT_TRUE(statusIs("Güncel! Oyuna hazırsın."));
   EXPECT_EQ(test::accessible(w.statusLabel()),
             std::make_pair(QAccessible::Notification, QString("Güncel! Oyuna hazırsın.")));
-  gui::showInformation(&w, "Uyarı", "Maksimum oyun sayısına (2) ulaşıldı.");
-  EXPECT_EQ(test::accessible(w.findChild<QWidget*>("informationDialog")->findChild<QWidget*>("panel")),
-            std::make_pair(QAccessible::Dialog, QString("Uyarı")));
+  const QString message = "Maksimum oyun sayısına (2) ulaşıldı.\nYeni oyun başlatılamaz.";
+  gui::showInformation(&w, "Uyarı", message);
+  test::expectPopupToldWhole(w.findChild<QWidget*>("informationDialog"), QAccessible::Dialog, "Uyarı", message,
+                             "okBtn");
 }
 
 TEST_F(UpdaterWindowTest, MissingGameShowsTheStartFailure) {
