@@ -35,8 +35,10 @@ std::uint64_t storedBytesOf(const ChunkIndex& index, std::span<const std::size_t
   return total;
 }
 
-Result<std::string> completeRebuild(const ChunkIndex& index, const LocalChunks& local, const OpenFile& rebuilt,
-                                    ChunkSupply& supply) {
+std::expected<std::string, RebuildFailure> completeRebuild(const ChunkIndex& index, const LocalChunks& local,
+                                                           const OpenFile& rebuilt, ChunkSupply& supply) {
+  const auto inFile = [](Error error) { return std::unexpected(RebuildFailure{std::move(error), true}); };
+  const auto inChunks = [](Error error) { return std::unexpected(RebuildFailure{std::move(error), false}); };
   const std::vector<std::uint64_t> offsets = chunkOffsets(index);
   const std::vector<std::size_t> missing = missingChunks(index, local);
   supply.ask(missing);
@@ -51,7 +53,7 @@ Result<std::string> completeRebuild(const ChunkIndex& index, const LocalChunks& 
 
   Sha256 whole;
   ChunkDecoder decoder;
-  std::vector<char> block(std::size_t{4} << 20);
+  std::vector<char> block(std::size_t{1} << 20);
   std::vector<bool> written = local.placed;
   std::size_t next = 0;  // the next chunk fetched, in `missing`
   std::uint64_t hashed = 0;
@@ -69,25 +71,27 @@ Result<std::string> completeRebuild(const ChunkIndex& index, const LocalChunks& 
   };
   for (std::size_t i = 0; i < index.chunks.size(); ++i) {
     if (written[i]) continue;
-    if (Status before = hashWritten(offsets[i]); !before) return std::unexpected(before.error());
+    if (Status before = hashWritten(offsets[i]); !before) return inFile(before.error());
     // The first place of a chunk the local files lack: it comes now, in the order asked.
-    if (next == missing.size() || missing[next] != i) return fail("the rebuilt file lost its place");  // never so
+    if (next == missing.size() || missing[next] != i) {
+      return inFile(Error{"the rebuilt file lost its place"});  // never so
+    }
     const ChunkRecord& chunk = index.chunks[i];
     ++next;
     auto stored = supply.take(i);
-    if (!stored) return std::unexpected(stored.error());
+    if (!stored) return inChunks(stored.error());
     auto bytes = decoder.decode(chunk, *stored);
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return inChunks(bytes.error());
     for (const std::size_t place : places.at(chunk.digest)) {
-      if (Status put = rebuilt.writeAt(offsets[place], *bytes); !put) return std::unexpected(put.error());
+      if (Status put = rebuilt.writeAt(offsets[place], *bytes); !put) return inFile(put.error());
       written[place] = true;
     }
     whole.update(*bytes);
     hashed += chunk.size;
   }
-  if (Status rest = hashWritten(index.fileSize); !rest) return std::unexpected(rest.error());
+  if (Status rest = hashWritten(index.fileSize); !rest) return inFile(rest.error());
   std::string digest = whole.hexDigest();
-  if (digest.empty()) return fail("the rebuilt file cannot be hashed: the system's SHA-256 failed");
+  if (digest.empty()) return inFile(Error{"the rebuilt file cannot be hashed: the system's SHA-256 failed"});
   return digest;
 }
 

@@ -63,7 +63,7 @@ struct Stretch {
 Status cutStretch(const OpenFile& file, std::uint64_t size, const ChunkParameters& parameters, const PieceVisitor& visit,
                   Stretch& stretch) {
   const ChunkCutter cutter(parameters);
-  Window window(file, size, std::size_t{4} << 20 | parameters.max * std::size_t{2});
+  Window window(file, size, (std::size_t{1} << 20) + std::size_t{2} * parameters.max);
   std::uint64_t at = stretch.begin;
   std::uint64_t other = stretch.end;  // the cuts made from the next stretch's start
   while (at < size) {

@@ -175,6 +175,7 @@ std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, Requ
   if (cheaperWhole(*index, missingChunks(*index, *local))) return std::nullopt;
   ServerChunks server(client, ahead, entry, *index, chunks.URL);
   const auto digest = completeRebuild(*index, *local, staged, server);
+  if (!digest && digest.error().inFile) return fail(sync_messages::writeFailed(digest.error().error.message));
   if (!digest || !equalsIgnoringAsciiCase(*digest, expectedDigest)) return std::nullopt;
 
   auto identity = staged.identity();

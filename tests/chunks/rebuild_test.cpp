@@ -65,7 +65,12 @@ class Rebuild : public testing::Test {
     local = *placed;
     supply.emplace(file);
     StoreSupply& used = given != nullptr ? *given : *supply;
-    return completeRebuild(file.decoded, local, begun->file, used);
+    auto digest = completeRebuild(file.decoded, local, begun->file, used);
+    if (!digest) {
+      failedInFile = digest.error().inFile;
+      return std::unexpected(digest.error().error);
+    }
+    return *digest;
   }
 
   std::string rebuiltText() {
@@ -79,6 +84,7 @@ class Rebuild : public testing::Test {
   LocalChunks local;
   std::optional<FileReplacement::Begun> begun;
   std::optional<StoreSupply> supply;
+  bool failedInFile = false;
 };
 
 TEST_F(Rebuild, TheOldFileGivesWhatItHoldsAndTheRestIsFetched) {
@@ -152,6 +158,7 @@ TEST_F(Rebuild, AChunkThatIsNotWhatItsIndexSaysEndsIt) {
     const auto digest = rebuild(newer, {older}, failing);
     ASSERT_FALSE(digest) << c.what;
     EXPECT_NE(digest.error().message.find(c.says), std::string::npos) << c.what << ": " << digest.error().message;
+    EXPECT_FALSE(failedInFile) << c.what << ": the chunks failed, not the file";
   }
 }
 
