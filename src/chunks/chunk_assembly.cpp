@@ -1,28 +1,15 @@
 #include "chunks/chunk_assembly.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 #include "chunks/chunk_codec.h"
 #include "core/sha256.h"
 
 namespace zentaria {
-namespace {
-
-struct DigestHash {
-  std::size_t operator()(const Sha256Digest& digest) const {
-    std::size_t value = 0;
-    std::memcpy(&value, digest.data(), sizeof value);
-    return value;
-  }
-};
-
-}  // namespace
-
 std::vector<std::size_t> missingChunks(const ChunkIndex& index, const LocalChunks& local) {
   std::vector<std::size_t> missing;
-  std::unordered_map<Sha256Digest, std::size_t, DigestHash> seen;
+  std::unordered_map<Sha256Digest, std::size_t, Sha256DigestHash> seen;
   for (std::size_t i = 0; i < index.chunks.size(); ++i) {
     if (!local.placed[i] && seen.try_emplace(index.chunks[i].digest, i).second) missing.push_back(i);
   }
@@ -43,7 +30,7 @@ std::expected<std::string, RebuildFailure> completeRebuild(const ChunkIndex& ind
   const std::vector<std::size_t> missing = missingChunks(index, local);
   supply.ask(missing);
   // Every place of each chunk fetched, to write it there as it comes.
-  std::unordered_map<Sha256Digest, std::vector<std::size_t>, DigestHash> places;
+  std::unordered_map<Sha256Digest, std::vector<std::size_t>, Sha256DigestHash> places;
   for (const std::size_t place : missing) places[index.chunks[place].digest];
   for (std::size_t i = 0; i < index.chunks.size(); ++i) {
     if (const auto it = places.find(index.chunks[i].digest); it != places.end() && !local.placed[i]) {

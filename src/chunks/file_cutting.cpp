@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <cstddef>
 #include <optional>
 
 #include "core/worker_threads.h"
@@ -26,7 +26,8 @@ class Window {
     const std::uint64_t wanted = std::min<std::uint64_t>(from + need, size_);
     if (base_ + valid_ < wanted) {
       const std::size_t keep = static_cast<std::size_t>(base_ + valid_ - from);
-      std::memmove(bytes_.data(), bytes_.data() + (from - base_), keep);
+      const auto kept = bytes_.begin() + static_cast<std::ptrdiff_t>(from - base_);
+      std::copy(kept, kept + static_cast<std::ptrdiff_t>(keep), bytes_.begin());
       base_ = from;
       valid_ = keep;
       while (base_ + valid_ < wanted) {

@@ -30,7 +30,7 @@ class BodySink : public ResponseSink {
     return {};
   }
   Status write(std::string_view bytes) override {
-    if (bytes.size() > limit_ - body.size()) return fail("more bytes than its entry names");
+    if (bytes.size() > limit_ - body.size()) return fail("more bytes than " + std::to_string(limit_) + " came");
     body.append(bytes);
     return checked();
   }
@@ -161,8 +161,9 @@ std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, Requ
   const auto index = fetchIndex(client, ahead, entry, chunks);
   if (!index || index->fileSize == 0) return std::nullopt;
 
+  // A file that cannot be replaced is the whole download's to report, in its order of steps.
   auto begun = FileReplacement::begin(filePath);
-  if (!begun) return fail(sync_messages::createFailed(begun.error().message));
+  if (!begun) return std::nullopt;
   OpenFile& staged = begun->file;
   if (Status room = staged.reserve(index->fileSize); !room) return fail(sync_messages::writeFailed(room.error().message));
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,7 +57,8 @@ TEST(FileCutting, ThreadsCutAsOnePassDoes) {
     const auto cut = cutFile(*file, c.content.size(), c.parameters, c.threads,
                              [&](const FilePiece& piece, std::span<const std::uint8_t> bytes) -> Status {
                                EXPECT_EQ(bytes.size(), piece.size);
-                               EXPECT_EQ(std::memcmp(bytes.data(), c.content.data() + piece.offset, bytes.size()), 0);
+                               EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(),
+                                                      reinterpret_cast<const std::uint8_t*>(c.content.data()) + piece.offset));
                                const std::lock_guard lock(mutex);
                                seen[piece.offset] = piece.size;
                                return {};
