@@ -136,37 +136,42 @@ bool cheaperWhole(const ChunkIndex& index, std::span<const std::size_t> missing)
   return 2 * (storedBytesOf(index, missing) + missing.size() * requestCost) > index.fileSize;
 }
 
+// Whether `path` leads to a file with something in it, that a rebuild may take chunks from.
+bool holdsAFile(const std::string& path) {
+  const auto status = fileStatusAt(path);
+  return status && status->version.size > 0;
+}
+
 unsigned cuttingThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
 }  // namespace
 
 bool rebuildsFromChunks(const FileEntryView& entry, const std::string& path) {
-  if (!entry.Chunks) return false;
-  const auto status = fileStatusAt(path);
-  return status && status->version.size > 0;
+  return entry.Chunks && holdsAFile(path);
 }
 
 std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, RequestsAhead& ahead, std::size_t entry,
                                                         const ChunkIndexRef& chunks, const std::string& filePath,
                                                         std::string_view expectedDigest,
                                                         const std::vector<std::string>& leftovers) {
-  std::vector<OpenFile> opened;
-  opened.reserve(1 + leftovers.size());
-  if (auto old = OpenFile::openForReading(filePath)) opened.push_back(std::move(*old));
-  for (const std::string& staged : leftovers) {
-    if (auto left = OpenFile::openForReading(staged)) opened.push_back(std::move(*left));
-  }
-  if (opened.empty()) return std::nullopt;
-
+  if (!holdsAFile(filePath) && leftovers.empty()) return std::nullopt;
   const auto index = fetchIndex(client, ahead, entry, chunks);
   if (!index || index->fileSize == 0) return std::nullopt;
 
-  // A file that cannot be replaced is the whole download's to report, in its order of steps.
+  // The replacement is begun before the files it is rebuilt from are opened: on Windows, a file
+  // open for reading cannot be opened for replacing (a read shares no deletion). A file that
+  // cannot be replaced is the whole download's to report, in its order of steps.
   auto begun = FileReplacement::begin(filePath);
   if (!begun) return std::nullopt;
   OpenFile& staged = begun->file;
   if (Status room = staged.reserve(index->fileSize); !room) return fail(sync_messages::writeFailed(room.error().message));
 
+  std::vector<OpenFile> opened;
+  opened.reserve(1 + leftovers.size());
+  if (auto old = OpenFile::openForReading(filePath)) opened.push_back(std::move(*old));
+  for (const std::string& left : leftovers) {
+    if (auto source = OpenFile::openForReading(left)) opened.push_back(std::move(*source));
+  }
   std::vector<const OpenFile*> sources;
   for (const OpenFile& source : opened) sources.push_back(&source);
   const auto local = placeLocalChunks(*index, sources, staged, cuttingThreads());
