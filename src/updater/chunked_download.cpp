@@ -142,7 +142,9 @@ bool holdsAFile(const std::string& path) {
   return status && status->version.size > 0;
 }
 
-unsigned cuttingThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+// Four: the writes of what they find are what a rebuild waits for, and more threads only contend
+// for the file (as many as eight took the same time at twice the system's CPU).
+unsigned cuttingThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
 }  // namespace
 
