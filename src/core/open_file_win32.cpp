@@ -20,7 +20,8 @@ namespace zentaria {
 namespace {
 
 std::unexpected<Error> lastSystemError(const std::string& path) {
-  return fail("open " + path + ": " + systemErrorText(GetLastError()));
+  const DWORD error = GetLastError();
+  return std::unexpected(fileError("open", path, systemErrorText(error), systemErrorRefusesAccess(error)));
 }
 
 // Windows refuses to open a folder with "Access is denied", which would mislead.
@@ -89,7 +90,10 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
 Result<FileIdentity> OpenFile::identity() const {
   if (status_) return status_->identity;
   const auto status = fileStatusOf(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)));
-  if (!status) return fail("stat " + path_ + ": " + systemErrorText(GetLastError()));
+  if (!status) {
+    const DWORD error = GetLastError();
+    return std::unexpected(fileError("stat", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
+  }
   return status->identity;
 }
 
