@@ -72,8 +72,13 @@ void buildWindowFrame(QWidget& window, const QString& title, const LauncherApp& 
   auto* stack = new QStackedLayout(content);
   stack->setStackingMode(QStackedLayout::StackAll);
   stack->addWidget(new Background("main.png", content));
-  // All pages are shown at once and the current one is raised: the column is drawn on top.
-  stack->setCurrentIndex(stack->addWidget(centring(column, containerName, content)));
+  // All pages are shown at once and the current one is raised: the column is drawn on top. It is
+  // given no more than the picture less the theme's column margin on every side, so a status of
+  // any length wraps inside that and never reaches the picture's edges.
+  QWidget* container = centring(column, containerName, content);
+  const int margin = theme::columnMargin;
+  container->layout()->setContentsMargins(margin, margin, margin, margin);
+  stack->setCurrentIndex(stack->addWidget(container));
 
   auto* outer = new QVBoxLayout(&window);
   outer->setContentsMargins(theme::spacing, theme::spacing, theme::spacing, theme::spacing);
