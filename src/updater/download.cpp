@@ -30,7 +30,8 @@ class DownloadSink final : public ResponseSink {
 
     const std::filesystem::path parent = nativePath(path_).parent_path();
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
-      return fail(sync_messages::folderFailed(fileError("mkdir", utf8Path(parent), errorText(error), refusesAccess(error))));
+      return fail(
+          sync_messages::folderFailed(fileError("mkdir", utf8Path(parent), errorText(error), refusesAccess(error))));
     }
     auto begun = FileReplacement::begin(path_);
     if (!begun) return fail(sync_messages::createFailed(begun.error()));
@@ -41,8 +42,7 @@ class DownloadSink final : public ResponseSink {
 
   Status write(std::string_view bytes) override {
     assert(thread_.onOwnThread());
-    if (Status written = file_->write(bytes); !written)
-      return fail(sync_messages::writeFailed(written.error()));
+    if (Status written = file_->write(bytes); !written) return fail(sync_messages::writeFailed(written.error()));
     return {};
   }
 

@@ -40,7 +40,7 @@ TEST(SystemFailure, MarksRefusalsOnly) {
   const struct {
     int error;
     bool refused;
-  } cases[] = {{EACCES, true}, {EPERM, true},   {EROFS, true},  {ENOENT, false},
+  } cases[] = {{EACCES, true},  {EPERM, true},   {EROFS, true},  {ENOENT, false},
                {EISDIR, false}, {ENOSPC, false}, {EBUSY, false}, {0, false}};
   for (const auto& c : cases) {
     const auto failure = systemFailure("open x", c.error);

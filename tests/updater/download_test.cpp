@@ -271,7 +271,8 @@ TEST(SyncMessages, AdviceFollowsTheReasonOfARefusalOnly) {
                {sync_messages::writeFailed, "yazma hatası: "}};
   const std::string advice(sync_messages::refusedAdvice);
   for (const auto& t : texts) {
-    EXPECT_EQ(t.text(Error{"open x: Access is denied", true}), t.prefix + std::string("open x: Access is denied") + advice);
+    EXPECT_EQ(t.text(Error{"open x: Access is denied", true}),
+              t.prefix + std::string("open x: Access is denied") + advice);
     EXPECT_EQ(t.text(Error{"rename x: Permission denied", true}),
               t.prefix + std::string("rename x: Permission denied") + advice);
     EXPECT_EQ(t.text(Error{"open x: Is a directory", false}), t.prefix + std::string("open x: Is a directory"));
