@@ -306,7 +306,9 @@ TEST_F(UpdaterWindowTest, TheTextsReadWithAndWithoutArtwork) {
 
 // Whatever the status's length, the column keeps its margin from the picture's edges on both
 // sides, centred, and the status is never wider than the column: one wider than the room there
-// wraps inside it, and the column is then as wide as the room, at every window size.
+// wraps inside it, and the column is then as wide as the room, at the window's size and at one
+// smaller that still holds the column's least width and its margins on every style (below that
+// the margins give way first: the window can still be made smaller, as above).
 TEST_F(UpdaterWindowTest, TheStatusKeepsTheColumnAndItsMarginsAtEveryLength) {
   UpdaterWindow& w = open();
   QLabel& label = *w.statusLabel();
@@ -320,8 +322,9 @@ TEST_F(UpdaterWindowTest, TheStatusKeepsTheColumnAndItsMarginsAtEveryLength) {
       "Access is denied (oyunu yazma izniniz olan bir klasörden çalıştırın)");
   const QString word = "https://updates.example/" + QString(300, 'x');
   const QString megabyte(1 << 20, 'B');
-  for (const QSize size : {QSize(700, 500), QSize(450, 400)}) {
+  for (const QSize size : {QSize(700, 500), QSize(560, 460)}) {
     w.resize(size);
+    ASSERT_TRUE(test::waitUntil([&] { return w.size() == size; }, 10s));  // a window system may take its time
     for (const QString* text : {&shortText, &line, &sentences, &word, &megabyte}) {
       SCOPED_TRACE(text->left(40).toStdString() + " at " + std::to_string(size.width()));
       label.setText(*text);
