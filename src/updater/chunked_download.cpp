@@ -166,7 +166,7 @@ std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, Requ
   auto begun = FileReplacement::begin(filePath);
   if (!begun) return std::nullopt;
   OpenFile& staged = begun->file;
-  if (Status room = staged.reserve(index->fileSize); !room) return fail(sync_messages::writeFailed(room.error().message));
+  if (Status room = staged.reserve(index->fileSize); !room) return fail(sync_messages::writeFailed(room.error()));
 
   std::vector<OpenFile> opened;
   opened.reserve(1 + leftovers.size());
@@ -177,19 +177,19 @@ std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, Requ
   std::vector<const OpenFile*> sources;
   for (const OpenFile& source : opened) sources.push_back(&source);
   const auto local = placeLocalChunks(*index, sources, staged, cuttingThreads());
-  if (!local) return fail(sync_messages::writeFailed(local.error().message));
+  if (!local) return fail(sync_messages::writeFailed(local.error()));
   opened.clear();  // read once, and no more needed: the leftovers among them may go
 
   if (cheaperWhole(*index, missingChunks(*index, *local))) return std::nullopt;
   ServerChunks server(client, ahead, entry, *index, chunks.URL);
   const auto digest = completeRebuild(*index, *local, staged, server);
-  if (!digest && digest.error().inFile) return fail(sync_messages::writeFailed(digest.error().error.message));
+  if (!digest && digest.error().inFile) return fail(sync_messages::writeFailed(digest.error().error));
   if (!digest || !equalsIgnoringAsciiCase(*digest, expectedDigest)) return std::nullopt;
 
   auto identity = staged.identity();
-  if (Status closed = staged.close(); !closed) return fail(sync_messages::writeFailed(closed.error().message));
+  if (Status closed = staged.close(); !closed) return fail(sync_messages::writeFailed(closed.error()));
   if (Status renamed = begun->replacement.commit(); !renamed) {
-    return fail(sync_messages::writeFailed(renamed.error().message));
+    return fail(sync_messages::writeFailed(renamed.error()));
   }
   return DownloadedFile{*digest, identity ? std::optional(*identity) : std::nullopt, begun->replacement.replaced()};
 }
