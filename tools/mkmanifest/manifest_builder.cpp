@@ -163,7 +163,7 @@ Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
     }
     entries.push_back(std::move(entry));
   }
-  if (options.chunks) {
+  if (options.chunks && options.recordRelease) {
     std::vector<std::string> indexNames;
     for (const auto& [relative, published] : built.chunked) indexNames.push_back(published.indexName);
     if (Status recorded = recordRelease(*options.chunks, indexNames); !recorded) return std::unexpected(recorded.error());
