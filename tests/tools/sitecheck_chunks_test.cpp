@@ -293,5 +293,96 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
   }
 }
 
+
+// What the answers say of caches: the store's files, named by their content, should be kept a day
+// or more by every cache (one warning for the indexes, one for the chunks, naming the first
+// answer); the manifest beside them must be asked for again, and the store's rule on it is named.
+TEST(SiteCheckChunks, WarnsOfAnswersCachesCannotKeepOrKeepTooLong) {
+  Site site;
+  const std::string manifestURL = site.server.base() + "/filelist.json";
+  const std::string firstIndex = site.indexURL("data/big.pak");
+  const std::string firstChunk = site.chunkURL(site.release.index("data/big.pak").chunks[0]);
+  std::set<std::string> distinct;
+  for (const char* path : {"data/big.pak", "data/text.dat"}) {
+    for (const ChunkRecord& chunk : site.release.index(path).chunks) distinct.insert(chunkStorePath(chunk));
+  }
+  const std::string chunks = std::to_string(distinct.size());
+  const auto store = [&](const std::string& quoted) {
+    return std::vector<std::string>{
+        "3 of 3 chunk index answers do not let caches keep them for a day or more (" + firstIndex + " has " + quoted +
+            "): ",
+        chunks + " of " + chunks + " chunk answers do not let caches keep them for a day or more (" + firstChunk +
+            " has " + quoted + "): "};
+  };
+  const auto keptManifest = [&](const std::string& quoted) {
+    return std::vector<std::string>{manifestURL + " lets caches keep it without asking the site (" + quoted +
+                                    "): players would be served this release's manifest long after the next one"};
+  };
+  const std::string immutable = "public, max-age=31536000, immutable";
+  const struct {
+    const char* name;
+    std::string manifest;
+    std::string store;
+    std::vector<std::string> warnings;  // the start of each
+  } cases[] = {
+      {"as the publishing guide has it", "no-cache", immutable, {}},
+      {"a day for shared caches, in any letter case", "No-Cache", "S-MaxAge=86400", {}},
+      {"a day as a quoted number", "max-age=0", "max-age=\"86400\"", {}},
+      {"nothing said of the store", "no-cache", "", store("none at all")},
+      {"an hour", "no-cache", "public, max-age=3600", store("\"public, max-age=3600\"")},
+      {"kept by the player's browser alone", "no-cache", "private, max-age=31536000",
+       store("\"private, max-age=31536000\"")},
+      {"asked for again each time", "no-cache", "no-cache, max-age=31536000", store("\"no-cache, max-age=31536000\"")},
+      {"a lifetime that is no number", "no-cache", "max-age=forever", store("\"max-age=forever\"")},
+      {"the store's rule on the manifest", immutable, immutable, keptManifest("\"" + immutable + "\"")},
+      {"the manifest immutable alone", "immutable", immutable, keptManifest("\"immutable\"")},
+      {"the manifest kept a day", "max-age=86400", immutable, keptManifest("\"max-age=86400\"")},
+      {"the manifest kept ten minutes",
+       "max-age=600",
+       immutable,
+       {manifestURL + " has no \"Cache-Control: no-cache\" (\"max-age=600\"): "}},
+      {"the manifest revalidated whatever else it says", "no-cache, immutable", immutable, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.server.headers(c.manifest, c.store);
+    const SiteReport report = checkSite({site.server.base(), 2, {}, {}, {}});
+    EXPECT_TRUE(report.sound()) << report.problems[0].message;
+    EXPECT_EQ(report.warnings.size(), c.warnings.size()) << testing::PrintToString(report.warnings);
+    for (std::size_t i = 0; i < std::min(c.warnings.size(), report.warnings.size()); ++i) {
+      EXPECT_TRUE(report.warnings[i].starts_with(c.warnings[i])) << report.warnings[i] << "\n" << c.warnings[i];
+    }
+  }
+}
+
+// A release without chunks is reported as it always was: no chunk row, count or key, and the
+// manifest's long lifetime warned of in the words it always was.
+TEST(SiteCheckChunks, AReleaseWithoutChunksReadsAsBefore) {
+  test::ChunkedRelease release;
+  ReleaseServer server(release);
+  ASSERT_EQ(release.publish(server.base(), false), 0);
+  server.headers("public, max-age=31536000, immutable", "");
+  const ToolRun text = runSitecheck({server.base()});
+  EXPECT_EQ(text.status, 0) << text.output;
+  EXPECT_EQ(text.output.find("chunk"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("\nwarning: " + server.base() +
+                             "/filelist.json has no \"Cache-Control: no-cache\" (\"public, max-age=31536000, "
+                             "immutable\"): a cache between the site and its players may keep the previous release's "
+                             "for a while after each release\n"),
+            std::string::npos)
+      << text.output;
+
+  const ToolRun json = runSitecheck({"--json", server.base()});
+  const auto report = nlohmann::ordered_json::parse(json.output.substr(0, json.output.rfind('}') + 1));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : report.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"site", "entries", "bytes", "sound", "problems_by_kind", "problems",
+                                            "warnings"}));
+  std::vector<std::string> kinds;
+  for (const auto& [key, value] : report["problems_by_kind"].items()) kinds.push_back(key);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"manifest", "path", "digest", "url", "duplicate", "case-clash", "status",
+                                             "empty-body", "mismatch", "transport"}));
+}
+
 }  // namespace
 }  // namespace zentaria
