@@ -10,8 +10,8 @@
 
 #include "chunked_release.h"
 #include "probe/server_probe.h"
-#include "site_check.h"
 #include "settings/launcher_settings.h"
+#include "site_check.h"
 #include "support/eventually.h"
 #include "support/file_tree.h"
 #include "support/recording_sinks.h"
@@ -182,7 +182,6 @@ TEST_F(DevServerTest, LoginStandInCanStayDown) {
   EXPECT_EQ(server.log().find("login: probe"), std::string::npos);
 }
 
-
 // A chunked release from a store of the server's own, synced by a player whose copy of the file
 // is the previous version, changed in one place: the sync rebuilds it from the chunks that copy
 // holds and the few it lacks, and never asks for the file itself.
@@ -286,7 +285,7 @@ TEST(DevServerChunks, ServesAPublishersStoreAsCachesShouldKeepIt) {
     EXPECT_EQ(reply.statusLine, c.status) << c.target;
     EXPECT_EQ(reply.headers.find(immutable) != std::string::npos, c.kept) << c.target << "\n" << reply.headers;
   }
-  EXPECT_EQ(test::digestOf(exchange(socket, index).body), files[1]["chunks"]["sha256"]);
+  EXPECT_EQ(test::digestOf(exchange(socket, index).body), files[1]["chunks"]["sha256"].get<std::string>());
   socket.close();  // else the server's stop waits for the kept connection
 
   // As a player's launcher meets it: sound, and nothing said of caches.

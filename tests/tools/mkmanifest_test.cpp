@@ -229,7 +229,6 @@ TEST(PercentEncodePath, KeepsUnreservedAndSlashes) {
   EXPECT_EQ(percentEncodePath("A-Z_a.z~0/9"), "A-Z_a.z~0/9");
 }
 
-
 // The store's files outside releases/, by path, with their digests.
 std::map<std::string, std::string> storeContents(const test::ChunkedRelease& release) {
   auto files = test::fileTree(release.store());
@@ -295,8 +294,8 @@ TEST(MkManifestChunks, ASecondReleaseWritesOnlyItsNewChunks) {
   }
   EXPECT_EQ(added, expected);
   EXPECT_TRUE(added.contains(release.indexFile("data/big.pak").filename().string()));
-  EXPECT_GE(added.size(), 2U);                       // the index and a chunk at least
-  EXPECT_LE(added.size(), 1U + 3U);                  // and no more than the chunks around the change
+  EXPECT_GE(added.size(), 2U);       // the index and a chunk at least
+  EXPECT_LE(added.size(), 1U + 3U);  // and no more than the chunks around the change
   EXPECT_EQ(releaseLists(release), 2U);
 }
 
@@ -359,6 +358,7 @@ TEST(MkManifestChunks, TheStoreIsLeftOutAndOldLaunchersListTheSameEntries) {
   ASSERT_TRUE(old.has_value());
   const auto fields = [](const FileList& list) {
     std::vector<std::array<std::string, 4>> entries;
+    entries.reserve(list.Files.size());
     for (const FileEntry& e : list.Files) entries.push_back({e.Name, e.Path, e.URL, e.SHA256});
     return entries;
   };

@@ -167,32 +167,28 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
     const char* row;  // the summary's count of the problems' kind
     Fault fault;
   } cases[] = {
-      {"a chunk missing, named by two entries",
-       "  chunk       1",
+      {"a chunk missing, named by two entries", "  chunk       1",
        [&](Site& t) -> std::vector<std::string> {
          const ChunkRecord chunk = chunkOf(t, "data/big.pak", ChunkEncoding::Raw, 2);
          fs::remove(t.release.chunkFile(chunk));
          return {"#1 data/big.pak: chunk: the chunk " + t.chunkURL(chunk) +
                  " cannot be fetched (sunucu hatası: 404 Not Found)" + wholeInstead};
        }},
-      {"a raw chunk with other bytes",
-       "  chunk       1",
+      {"a raw chunk with other bytes", "  chunk       1",
        [&](Site& t) -> std::vector<std::string> {
          const ChunkRecord chunk = chunkOf(t, "data/big.pak", ChunkEncoding::Raw, 0);
          corrupt(t.release.chunkFile(chunk), [](std::string& bytes) { bytes[bytes.size() / 2] ^= 1; });
          return {"#1 data/big.pak: chunk: the chunk " + t.chunkURL(chunk) + " holds other bytes than its name says" +
                  wholeInstead};
        }},
-      {"a raw chunk longer than its record",
-       "  chunk       1",
+      {"a raw chunk longer than its record", "  chunk       1",
        [&](Site& t) -> std::vector<std::string> {
          const ChunkRecord chunk = chunkOf(t, "data/big.pak", ChunkEncoding::Raw, 1);
          corrupt(t.release.chunkFile(chunk), [](std::string& bytes) { bytes += "x"; });
          return {"#1 data/big.pak: chunk: the chunk " + t.chunkURL(chunk) + " is longer than the " +
                  std::to_string(chunk.storedSize) + " bytes its index names" + wholeInstead};
        }},
-      {"a compressed chunk cut short",
-       "  chunk       1",
+      {"a compressed chunk cut short", "  chunk       1",
        [&](Site& t) -> std::vector<std::string> {
          const ChunkRecord chunk = chunkOf(t, "data/text.dat", ChunkEncoding::Zstd, 1);
          corrupt(t.release.chunkFile(chunk), [](std::string& bytes) { bytes.pop_back(); });
@@ -200,15 +196,13 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
                  std::to_string(chunk.storedSize - 1) + " bytes, not the " + std::to_string(chunk.storedSize) +
                  " its index names" + wholeInstead};
        }},
-      {"a compressed chunk that is no frame",
-       "  chunk       1",
+      {"a compressed chunk that is no frame", "  chunk       1",
        [&](Site& t) -> std::vector<std::string> {
          const ChunkRecord chunk = chunkOf(t, "data/text.dat", ChunkEncoding::Zstd, 0);
          corrupt(t.release.chunkFile(chunk), [](std::string& bytes) { bytes.assign(bytes.size(), 'x'); });
          return {"#3 data/text.dat: chunk: the chunk " + t.chunkURL(chunk) + " does not decode" + wholeInstead};
        }},
-      {"an index with other bytes",
-       "  chunk-index 1",
+      {"an index with other bytes", "  chunk-index 1",
        [&](Site& t) -> std::vector<std::string> {
          const fs::path file = t.release.indexFile("data/text.dat");
          corrupt(file, [](std::string& bytes) { bytes.back() ^= 1; });
@@ -217,8 +211,7 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
                  t.release.entry("data/text.dat")["chunks"]["sha256"].get<std::string>() + " its entry names" +
                  wholeInstead};
        }},
-      {"an entry naming an index larger than it is",
-       "  chunk-index 1",
+      {"an entry naming an index larger than it is", "  chunk-index 1",
        [&](Site& t) -> std::vector<std::string> {
          nlohmann::json chunks = t.release.entry("data/text.dat")["chunks"];
          const std::uint64_t size = chunks["size"];
@@ -228,8 +221,7 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
                  std::to_string(size) + " bytes, not the " + std::to_string(size + 7) + " its entry names" +
                  wholeInstead};
        }},
-      {"an entry naming an index smaller than it is",
-       "  chunk-index 1",
+      {"an entry naming an index smaller than it is", "  chunk-index 1",
        [&](Site& t) -> std::vector<std::string> {
          nlohmann::json chunks = t.release.entry("data/text.dat")["chunks"];
          const std::uint64_t size = chunks["size"];
@@ -238,16 +230,14 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
          return {"#3 data/text.dat: chunk-index: the chunk index " + t.indexURL("data/text.dat") +
                  " is longer than the " + std::to_string(size - 1) + " bytes its entry names" + wholeInstead};
        }},
-      {"an index missing, named by two entries",
-       "  chunk-index 2",
+      {"an index missing, named by two entries", "  chunk-index 2",
        [&](Site& t) -> std::vector<std::string> {
          fs::remove(t.release.indexFile("data/big.pak"));
          const std::string missing = "chunk-index: the chunk index " + t.indexURL("data/big.pak") +
                                      " cannot be fetched (sunucu hatası: 404 Not Found)" + wholeInstead;
          return {"#1 data/big.pak: " + missing, "#2 data/copy.pak: " + missing};
        }},
-      {"an index of another file",
-       "  chunk-index 1",
+      {"an index of another file", "  chunk-index 1",
        [&](Site& t) -> std::vector<std::string> {
          setChunks(t, "data/big.pak", t.release.entry("data/text.dat")["chunks"]);
          return {"#1 data/big.pak: chunk-index: the chunk index " + t.indexURL("data/text.dat") +
@@ -255,8 +245,7 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
                  "version)" +
                  wholeInstead};
        }},
-      {"an index that is none",
-       "  chunk-index 1",
+      {"an index that is none", "  chunk-index 1",
        [&](Site& t) -> std::vector<std::string> {
          const std::string bogus = "ZTCHIDX2" + std::string(24, '\0');
          t.release.folder.write("chunks/bogus.index", bogus);
@@ -265,8 +254,7 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
          return {"#1 data/big.pak: chunk-index: the chunk index " + t.server.base() +
                  "/chunks/bogus.index cannot be used (the chunk index is not an index"};
        }},
-      {"an index at an address the launcher cannot fetch",
-       "  chunk-index 1",
+      {"an index at an address the launcher cannot fetch", "  chunk-index 1",
        [&](Site& t) -> std::vector<std::string> {
          nlohmann::json chunks = t.release.entry("data/big.pak")["chunks"];
          chunks["url"] = "chunks/relative.index";
@@ -293,7 +281,6 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
   }
 }
 
-
 // What the answers say of caches: the store's files, named by their content, should be kept a day
 // or more by every cache (one warning for the indexes, one for the chunks, naming the first
 // answer); the manifest beside them must be asked for again, and the store's rule on it is named.
@@ -308,11 +295,11 @@ TEST(SiteCheckChunks, WarnsOfAnswersCachesCannotKeepOrKeepTooLong) {
   }
   const std::string chunks = std::to_string(distinct.size());
   const auto store = [&](const std::string& quoted) {
-    return std::vector<std::string>{
-        "3 of 3 chunk index answers do not let caches keep them for a day or more (" + firstIndex + " has " + quoted +
-            "): ",
-        chunks + " of " + chunks + " chunk answers do not let caches keep them for a day or more (" + firstChunk +
-            " has " + quoted + "): "};
+    return std::vector<std::string>{"3 of 3 chunk index answers do not let caches keep them for a day or more (" +
+                                        firstIndex + " has " + quoted + "): ",
+                                    chunks + " of " + chunks +
+                                        " chunk answers do not let caches keep them for a day or more (" + firstChunk +
+                                        " has " + quoted + "): "};
   };
   const auto keptManifest = [&](const std::string& quoted) {
     return std::vector<std::string>{manifestURL + " lets caches keep it without asking the site (" + quoted +

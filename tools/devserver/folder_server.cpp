@@ -114,7 +114,8 @@ void FolderServer::serveManifest(httplib::Response& response) const {
   response.set_content(built->json, "application/json");
 }
 
-bool FolderServer::serveFile(const fs::path& folder, const std::string& requestPath, httplib::Response& response) const {
+bool FolderServer::serveFile(const fs::path& folder, const std::string& requestPath,
+                             httplib::Response& response) const {
   const fs::path path = fileBelow(folder, requestPath);
   std::error_code error;
   const bool regular = !path.empty() && fs::is_regular_file(path, error);

@@ -29,6 +29,17 @@ namespace zentaria {
 // store ("..", "."), name a directory or a missing file are 404. Manifests are made one at a
 // time, so that two requests never write the store at once.
 // The server runs on threads of its own from start() until stop() or destruction.
+// The chunk store a FolderServer serves: its folder (outside the served folder, or in it at
+// chunks/), the size from which files are published as chunks, and with `keepReleases` above 0
+// each manifest recorded as a release of the store and the store pruned to what the newest that
+// many named (for a store of the server's own; a store of the publisher's is never pruned, nor
+// written a release).
+struct ChunkServing {
+  std::filesystem::path store;
+  std::uint64_t chunksFrom = 16 * 1024 * 1024;
+  std::size_t keepReleases = 0;
+};
+
 class FolderServer {
  public:
   struct Options {
@@ -37,17 +48,8 @@ class FolderServer {
     std::vector<std::string> excludes;  // left out of the manifest, as with zentaria-mkmanifest
     // Called from the server's threads once per request, with a one-line summary.
     std::function<void(const std::string&)> log;
-    // Where given, the folder of the chunk store served under /chunks/ (outside the folder, or
-    // in it at chunks/), and what the manifest publishes there: files from `chunksFrom` bytes,
-    // and with `keepReleases` above 0 each manifest recorded as a release of the store and the
-    // store pruned to what the newest that many named (for a store of the server's own; a store
-    // of the publisher's is never pruned, nor written a release).
-    struct Chunks {
-      std::filesystem::path store;
-      std::uint64_t chunksFrom = 16 * 1024 * 1024;
-      std::size_t keepReleases = 0;
-    };
-    std::optional<Chunks> chunks{};
+    // Where given, the chunk store served under /chunks/, and what the manifest publishes there.
+    std::optional<ChunkServing> chunks{};
   };
 
   explicit FolderServer(Options options);

@@ -116,7 +116,8 @@ std::string storeProblem(const fs::path& folder, const fs::path& store) {
   const fs::path inFolder = folder / "chunks";
   if (!fs::exists(inFolder, error)) return {};
   if (!store.empty() && fs::equivalent(inFolder, store, error)) return {};
-  return inFolder.string() + " is in the folder, and the chunk store served at /chunks/ would hide it: give it as "
+  return inFolder.string() +
+         " is in the folder, and the chunk store served at /chunks/ would hide it: give it as "
          "--chunks, or move it";
 }
 
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The chunk store: the publisher's, or one of the server's own, removed when it ends.
-  std::optional<zentaria::FolderServer::Options::Chunks> chunks;
+  std::optional<zentaria::ChunkServing> chunks;
   struct OwnStore {
     fs::path folder;
     ~OwnStore() {

@@ -14,7 +14,8 @@ std::vector<std::string> directivesOf(std::string_view cacheControl) {
   std::vector<std::string> directives;
   for (std::size_t start = 0; start <= cacheControl.size();) {
     const std::size_t comma = std::min(cacheControl.find(',', start), cacheControl.size());
-    if (std::string directive = lowerAscii(trim(cacheControl.substr(start, comma - start), " \t")); !directive.empty()) {
+    if (std::string directive = lowerAscii(trim(cacheControl.substr(start, comma - start), " \t"));
+        !directive.empty()) {
       directives.push_back(std::move(directive));
     }
     start = comma + 1;

@@ -51,9 +51,6 @@ class KeptBody final : public ResponseSink {
   std::uint64_t limit_;
 };
 
-// A failed transfer's cause: the server's status in the launcher's words, or the transport's own.
-std::string causeOf(const TransferError& failure) { return failure.message; }
-
 // An index's fetch and check, for one entry.
 struct IndexResult {
   std::string problem;  // empty: sound
@@ -83,7 +80,7 @@ IndexResult fetchIndex(HttpClient& client, const ChunkedEntry& entry) {
     return result;
   }
   if (!got) {
-    result.problem = named + " cannot be fetched (" + causeOf(got.error()) + ")" + std::string(wholeInstead);
+    result.problem = named + " cannot be fetched (" + got.error().message + ")" + std::string(wholeInstead);
     return result;
   }
   if (sink.body.size() != entry.size) {
@@ -135,7 +132,7 @@ ChunkResult fetchChunk(HttpClient& client, ChunkDecoder& decoder, const ChunkIte
     result.problem = named + " is longer than the " + std::to_string(item.record.storedSize) +
                      " bytes its index names" + std::string(wholeInstead);
   } else if (!got) {
-    result.problem = named + " cannot be fetched (" + causeOf(got.error()) + ")" + std::string(wholeInstead);
+    result.problem = named + " cannot be fetched (" + got.error().message + ")" + std::string(wholeInstead);
   } else if (auto decoded = decoder.decode(item.record, sink.body); !decoded) {
     // The decoder names the chunk by its digest; the report names it by its address.
     std::string why = decoded.error().message;
@@ -181,9 +178,10 @@ ChunkCheck checkChunks(const SiteCheckOptions& options, const std::vector<Chunke
   std::vector<ChunkItem> items;
   std::map<std::string, std::size_t> seen;  // a chunk's address and record -> its item
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!indexes[i].index) continue;
+    const std::optional<ChunkIndex>& index = indexes[i].index;
+    if (!index) continue;
     ++check.indexes;
-    for (const ChunkRecord& record : indexes[i].index->chunks) {
+    for (const ChunkRecord& record : index->chunks) {
       std::string url = chunkAddress(entries[i].fetchURL, record);
       std::string key = url + " " + std::to_string(record.size) + " " + std::to_string(record.storedSize);
       if (seen.try_emplace(std::move(key), items.size()).second) items.push_back({std::move(url), record, i});
@@ -210,17 +208,14 @@ ChunkCheck checkChunks(const SiteCheckOptions& options, const std::vector<Chunke
   std::vector<std::pair<std::string, std::string>> indexAnswers;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!indexes[i].problem.empty()) problem(ProblemKind::ChunkIndex, i, std::move(indexes[i].problem));
-    if (indexes[i].cacheControl) indexAnswers.emplace_back(entries[i].fetchURL, *indexes[i].cacheControl);
+    if (const auto& answered = indexes[i].cacheControl) indexAnswers.emplace_back(entries[i].fetchURL, *answered);
   }
   std::vector<std::pair<std::string, std::string>> chunkAnswers;
   for (std::size_t i = 0; i < items.size(); ++i) {
     check.storedBytes += chunks[i].stored;
     if (!chunks[i].problem.empty()) problem(ProblemKind::Chunk, items[i].first, std::move(chunks[i].problem));
-    if (chunks[i].cacheControl) chunkAnswers.emplace_back(items[i].url, *chunks[i].cacheControl);
+    if (const auto& answered = chunks[i].cacheControl) chunkAnswers.emplace_back(items[i].url, *answered);
   }
-  std::stable_sort(check.problems.begin(), check.problems.end(), [](const SiteProblem& a, const SiteProblem& b) {
-    return a.entry != b.entry ? a.entry < b.entry : a.kind < b.kind;
-  });
   warnOfShortCaching(check.warnings, "chunk index", indexAnswers);
   warnOfShortCaching(check.warnings, "chunk", chunkAnswers);
   return check;

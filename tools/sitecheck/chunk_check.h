@@ -15,11 +15,11 @@ inline constexpr std::uint64_t storeCacheSeconds = 24 * 60 * 60;
 
 // An entry that names a chunk index, as the site check found it.
 struct ChunkedEntry {
-  std::size_t entry = 0;  // its index in the manifest's "files"
-  std::string path;       // its "path" as listed
-  std::string indexURL;   // the index's address as listed
-  std::string fetchURL;   // where it is fetched from (indexURL, or its place on a staging site)
-  std::string sha256;     // the index's digest as listed
+  std::size_t entry = 0;   // its index in the manifest's "files"
+  std::string path;        // its "path" as listed
+  std::string indexURL;    // the index's address as listed
+  std::string fetchURL;    // where it is fetched from (indexURL, or its place on a staging site)
+  std::string sha256;      // the index's digest as listed
   std::uint64_t size = 0;  // the index's size as listed
   // The size of the file served at the entry's own url, when it was served sound (for an index
   // of another file: a stale one).
@@ -28,7 +28,9 @@ struct ChunkedEntry {
 
 // What checking the chunk stores found.
 struct ChunkCheck {
-  std::vector<SiteProblem> problems;  // by entry; an entry's index problem before its chunks'
+  // The indexes' problems in the entries' order, then the chunks' in the order the indexes first
+  // name them.
+  std::vector<SiteProblem> problems;
   std::vector<std::string> warnings;  // answers a cache in front of the store may not keep
   std::size_t indexes = 0;            // indexes that were sound
   std::size_t chunks = 0;             // distinct chunks they name

@@ -71,9 +71,9 @@ class ProgressLine {
     const std::uint64_t bytes = progress_.bytes;
     const std::string rate = zentaria::byteSize(seconds > 0 ? static_cast<std::uint64_t>(bytes / seconds) : 0);
     const std::size_t chunks = progress_.chunks;
-    const std::string ofChunks = chunks == 0 ? std::string()
-                                             : ", " + std::to_string(progress_.chunksDone.load()) + " of " +
-                                                   std::to_string(chunks) + " chunks";
+    const std::string ofChunks =
+        chunks == 0 ? std::string()
+                    : ", " + std::to_string(progress_.chunksDone.load()) + " of " + std::to_string(chunks) + " chunks";
     std::fprintf(stderr, "%schecked %zu of %zu entries%s, %s, %s/s, %zu problems so far%s", terminal_ ? "\r" : "",
                  progress_.done.load(), progress_.entries.load(), ofChunks.c_str(), zentaria::byteSize(bytes).c_str(),
                  rate.c_str(), progress_.problems.load(), terminal_ ? "\x1b[K" : "\n");

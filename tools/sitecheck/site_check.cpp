@@ -5,17 +5,18 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
-#include "core/ascii.h"
-#include "core/hex.h"
 #include "cache_rules.h"
 #include "chunk_check.h"
+#include "core/ascii.h"
+#include "core/hex.h"
+#include "core/sha256.h"
 #include "fetch_jobs.h"
 #include "manifest_builder.h"
 #include "net/http_url.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
-#include "core/sha256.h"
 #include "updater/signature_fetch.h"
 #include "updater/sync_messages.h"
 
@@ -167,11 +168,17 @@ void warnOfCaches(SiteReport& report, const std::string& url, const ResponseHead
   }
 }
 
-// By entry, then kind; an entry's chunks' problems (several of one kind) keep their order.
+// By entry, then kind; problems of one entry and kind (an entry's chunks') keep their order.
 void sortProblems(std::vector<SiteProblem>& problems) {
-  std::stable_sort(problems.begin(), problems.end(), [](const SiteProblem& a, const SiteProblem& b) {
-    return a.entry != b.entry ? a.entry < b.entry : a.kind < b.kind;
+  std::vector<std::size_t> order(problems.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&problems](std::size_t a, std::size_t b) {
+    return std::tie(problems[a].entry, problems[a].kind, a) < std::tie(problems[b].entry, problems[b].kind, b);
   });
+  std::vector<SiteProblem> sorted;
+  sorted.reserve(problems.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(problems[i]));
+  problems = std::move(sorted);
 }
 
 }  // namespace
@@ -332,8 +339,9 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
   for (std::size_t i = 0; i < list.size(); ++i) {
     const FileEntryView entry = list[i];
     if (!entry.Chunks) continue;
-    ChunkedEntry chunked{i, std::string(entry.Path), std::string(entry.Chunks->URL), {},
-                         std::string(entry.Chunks->SHA256), entry.Chunks->size, {}};
+    ChunkedEntry chunked{i,  std::string(entry.Path),           std::string(entry.Chunks->URL),
+                         {}, std::string(entry.Chunks->SHA256), entry.Chunks->size,
+                         {}};
     chunked.fetchURL = staging.empty() || !entry.Chunks->URL.starts_with(live)
                            ? chunked.indexURL
                            : staging + std::string(entry.Chunks->URL.substr(live.size()));

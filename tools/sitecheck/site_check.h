@@ -104,9 +104,10 @@ struct SiteReport {
 // fetched. Where entries name chunk indexes, the indexes and every distinct chunk they name are
 // fetched and checked too, over the same number of connections (see checkChunks), and the
 // answers' Cache-Control warned of: a chunk or index that caches may not keep for a day, and a
-// manifest that caches may keep without asking the site. With keys in the options, the manifest's signature is fetched first and checked as
-// those launchers check it: a signature that does not hold is a problem of the manifest, and one
-// that expires within signatureWarningTime a warning. `progress`, when given, is kept up to date.
+// manifest that caches may keep without asking the site. With keys in the options, the
+// manifest's signature is fetched first and checked as those launchers check it: a signature
+// that does not hold is a problem of the manifest, and one that expires within
+// signatureWarningTime a warning. `progress`, when given, is kept up to date.
 // Blocks until done; safe from any thread.
 SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progress = nullptr);
 
