@@ -46,8 +46,8 @@ std::string textReport(const SiteReport& report, std::string_view baseURL) {
   text += line("entries   %zu\n", report.entries);
   text += line("bytes     %llu (%s)\n", static_cast<unsigned long long>(report.bytes), byteSize(report.bytes).c_str());
   if (report.chunkedEntries > 0) {
-    text += line("chunks    %zu in the indexes of %zu entries, %s stored\n", report.chunks, report.chunkedEntries,
-                 byteSize(report.chunkBytes).c_str());
+    text += line("chunks    %zu in the indexes of %zu entr%s, %s stored\n", report.chunks, report.chunkedEntries,
+                 report.chunkedEntries == 1 ? "y" : "ies", byteSize(report.chunkBytes).c_str());
   }
   if (!report.signatureExpires.empty()) text += "signature valid until " + report.signatureExpires + "\n";
   text += line("problems  %zu\n", report.problems.size());
