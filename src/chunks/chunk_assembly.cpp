@@ -1,28 +1,15 @@
 #include "chunks/chunk_assembly.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 #include "chunks/chunk_codec.h"
 #include "core/sha256.h"
 
 namespace zentaria {
-namespace {
-
-struct DigestHash {
-  std::size_t operator()(const Sha256Digest& digest) const {
-    std::size_t value = 0;
-    std::memcpy(&value, digest.data(), sizeof value);
-    return value;
-  }
-};
-
-}  // namespace
-
 std::vector<std::size_t> missingChunks(const ChunkIndex& index, const LocalChunks& local) {
   std::vector<std::size_t> missing;
-  std::unordered_map<Sha256Digest, std::size_t, DigestHash> seen;
+  std::unordered_map<Sha256Digest, std::size_t, Sha256DigestHash> seen;
   for (std::size_t i = 0; i < index.chunks.size(); ++i) {
     if (!local.placed[i] && seen.try_emplace(index.chunks[i].digest, i).second) missing.push_back(i);
   }
@@ -35,13 +22,15 @@ std::uint64_t storedBytesOf(const ChunkIndex& index, std::span<const std::size_t
   return total;
 }
 
-Result<std::string> completeRebuild(const ChunkIndex& index, const LocalChunks& local, const OpenFile& rebuilt,
-                                    ChunkSupply& supply) {
+std::expected<std::string, RebuildFailure> completeRebuild(const ChunkIndex& index, const LocalChunks& local,
+                                                           const OpenFile& rebuilt, ChunkSupply& supply) {
+  const auto inFile = [](Error error) { return std::unexpected(RebuildFailure{std::move(error), true}); };
+  const auto inChunks = [](Error error) { return std::unexpected(RebuildFailure{std::move(error), false}); };
   const std::vector<std::uint64_t> offsets = chunkOffsets(index);
   const std::vector<std::size_t> missing = missingChunks(index, local);
   supply.ask(missing);
   // Every place of each chunk fetched, to write it there as it comes.
-  std::unordered_map<Sha256Digest, std::vector<std::size_t>, DigestHash> places;
+  std::unordered_map<Sha256Digest, std::vector<std::size_t>, Sha256DigestHash> places;
   for (const std::size_t place : missing) places[index.chunks[place].digest];
   for (std::size_t i = 0; i < index.chunks.size(); ++i) {
     if (const auto it = places.find(index.chunks[i].digest); it != places.end() && !local.placed[i]) {
@@ -51,7 +40,7 @@ Result<std::string> completeRebuild(const ChunkIndex& index, const LocalChunks& 
 
   Sha256 whole;
   ChunkDecoder decoder;
-  std::vector<char> block(std::size_t{4} << 20);
+  std::vector<char> block(std::size_t{1} << 20);
   std::vector<bool> written = local.placed;
   std::size_t next = 0;  // the next chunk fetched, in `missing`
   std::uint64_t hashed = 0;
@@ -69,25 +58,27 @@ Result<std::string> completeRebuild(const ChunkIndex& index, const LocalChunks& 
   };
   for (std::size_t i = 0; i < index.chunks.size(); ++i) {
     if (written[i]) continue;
-    if (Status before = hashWritten(offsets[i]); !before) return std::unexpected(before.error());
+    if (Status before = hashWritten(offsets[i]); !before) return inFile(before.error());
     // The first place of a chunk the local files lack: it comes now, in the order asked.
-    if (next == missing.size() || missing[next] != i) return fail("the rebuilt file lost its place");  // never so
+    if (next == missing.size() || missing[next] != i) {
+      return inFile(Error{"the rebuilt file lost its place"});  // never so
+    }
     const ChunkRecord& chunk = index.chunks[i];
     ++next;
     auto stored = supply.take(i);
-    if (!stored) return std::unexpected(stored.error());
+    if (!stored) return inChunks(stored.error());
     auto bytes = decoder.decode(chunk, *stored);
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return inChunks(bytes.error());
     for (const std::size_t place : places.at(chunk.digest)) {
-      if (Status put = rebuilt.writeAt(offsets[place], *bytes); !put) return std::unexpected(put.error());
+      if (Status put = rebuilt.writeAt(offsets[place], *bytes); !put) return inFile(put.error());
       written[place] = true;
     }
     whole.update(*bytes);
     hashed += chunk.size;
   }
-  if (Status rest = hashWritten(index.fileSize); !rest) return std::unexpected(rest.error());
+  if (Status rest = hashWritten(index.fileSize); !rest) return inFile(rest.error());
   std::string digest = whole.hexDigest();
-  if (digest.empty()) return fail("the rebuilt file cannot be hashed: the system's SHA-256 failed");
+  if (digest.empty()) return inFile(Error{"the rebuilt file cannot be hashed: the system's SHA-256 failed"});
   return digest;
 }
 

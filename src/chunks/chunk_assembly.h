@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,12 +34,21 @@ std::vector<std::size_t> missingChunks(const ChunkIndex& index, const LocalChunk
 // Their stored bytes together.
 std::uint64_t storedBytesOf(const ChunkIndex& index, std::span<const std::size_t> chunks);
 
+// Why a rebuild ended without its file: its chunks (the supply failed, or gave one that is not
+// what its index says), which a whole download may do without, or the rebuilt file itself (its
+// disk refused a read or a write), which a whole download would meet too.
+struct RebuildFailure {
+  Error error;
+  bool inFile = false;
+};
+
 // Completes `rebuilt`, a file of the index's size that holds `local`'s chunks: takes the others
 // from `supply`, checks each (see ChunkDecoder) and writes it at every place of it, while the
 // whole file is hashed in order (what was written before read back). Gives the file's digest, 64
 // lower-case hex digits. Fails with the supply's failure, a chunk that is not what its index says
-// ("the chunk HEX ..."), or the file's read or write failure.
-[[nodiscard]] Result<std::string> completeRebuild(const ChunkIndex& index, const LocalChunks& local,
-                                                  const OpenFile& rebuilt, ChunkSupply& supply);
+// ("the chunk HEX ..."), or the file's read or write failure (inFile).
+[[nodiscard]] std::expected<std::string, RebuildFailure> completeRebuild(const ChunkIndex& index,
+                                                                         const LocalChunks& local,
+                                                                         const OpenFile& rebuilt, ChunkSupply& supply);
 
 }  // namespace zentaria

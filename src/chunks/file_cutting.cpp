@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <cstddef>
 #include <optional>
 
 #include "core/worker_threads.h"
@@ -26,7 +26,8 @@ class Window {
     const std::uint64_t wanted = std::min<std::uint64_t>(from + need, size_);
     if (base_ + valid_ < wanted) {
       const std::size_t keep = static_cast<std::size_t>(base_ + valid_ - from);
-      std::memmove(bytes_.data(), bytes_.data() + (from - base_), keep);
+      const auto kept = bytes_.begin() + static_cast<std::ptrdiff_t>(from - base_);
+      std::copy(kept, kept + static_cast<std::ptrdiff_t>(keep), bytes_.begin());
       base_ = from;
       valid_ = keep;
       while (base_ + valid_ < wanted) {
@@ -63,7 +64,7 @@ struct Stretch {
 Status cutStretch(const OpenFile& file, std::uint64_t size, const ChunkParameters& parameters, const PieceVisitor& visit,
                   Stretch& stretch) {
   const ChunkCutter cutter(parameters);
-  Window window(file, size, std::size_t{4} << 20 | parameters.max * std::size_t{2});
+  Window window(file, size, (std::size_t{1} << 20) + std::size_t{2} * parameters.max);
   std::uint64_t at = stretch.begin;
   std::uint64_t other = stretch.end;  // the cuts made from the next stretch's start
   while (at < size) {

@@ -1,7 +1,6 @@
 #include "chunks/local_chunks.h"
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -11,18 +10,6 @@
 #include "core/sha256.h"
 
 namespace zentaria {
-namespace {
-
-struct DigestHash {
-  std::size_t operator()(const Sha256Digest& digest) const {
-    std::size_t value = 0;
-    std::memcpy(&value, digest.data(), sizeof value);
-    return value;
-  }
-};
-
-}  // namespace
-
 std::vector<std::uint64_t> chunkOffsets(const ChunkIndex& index) {
   std::vector<std::uint64_t> offsets;
   offsets.reserve(index.chunks.size());
@@ -39,7 +26,7 @@ Result<LocalChunks> placeLocalChunks(const ChunkIndex& index, std::span<const Op
   const std::vector<std::uint64_t> offsets = chunkOffsets(index);
   // Each chunk's first place by its digest, and the next place of the same chunk after each.
   constexpr std::size_t none = ~std::size_t{0};
-  std::unordered_map<Sha256Digest, std::size_t, DigestHash> first;
+  std::unordered_map<Sha256Digest, std::size_t, Sha256DigestHash> first;
   std::vector<std::size_t> nextPlace(index.chunks.size(), none);
   std::vector<std::size_t> lastPlace(index.chunks.size(), none);  // by first place
   std::unordered_set<std::uint32_t> sizes;

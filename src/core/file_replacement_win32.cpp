@@ -19,7 +19,7 @@ namespace {
 constexpr DWORD stagedMark = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 std::unexpected<Error> systemError(std::string_view what, const std::string& path, DWORD error) {
-  return fail(std::string(what) + " " + path + ": " + systemErrorText(error));
+  return std::unexpected(fileError(what, path, systemErrorText(error), systemErrorRefusesAccess(error)));
 }
 
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }

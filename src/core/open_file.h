@@ -53,9 +53,9 @@ class OpenFile {
   [[nodiscard]] Result<std::size_t> readAt(std::uint64_t offset, std::span<char> buffer) const;
   [[nodiscard]] Status writeAt(std::uint64_t offset, std::string_view bytes) const;
 
-  // Makes the file, open for writing, `size` bytes long (zeros past what it held), its room taken
-  // from the file system now where the system can: a disk that cannot hold it fails here, with
-  // "write PATH: reason", rather than midway through the writes.
+  // Makes the file, open for writing, `size` bytes long (zeros past what it held). On Windows its
+  // room is taken from the disk now, so a disk that cannot hold it fails here; elsewhere the
+  // writes that fill it fail instead, for the same reason ("write PATH: reason").
   [[nodiscard]] Status reserve(std::uint64_t size);
 
   // Which file this is. Fails with "stat PATH: reason".

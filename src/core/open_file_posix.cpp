@@ -106,13 +106,11 @@ Status OpenFile::writeAt(std::uint64_t offset, std::string_view bytes) const {
   return {};
 }
 
+// The file's length only: room set aside by posix_fallocate is kept as unwritten extents, whose
+// conversion doubled the cost of the writes that fill it on ext4; a disk too small fails those
+// writes, for the same reason.
 Status OpenFile::reserve(std::uint64_t size) {
   if (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) return systemFailure("write " + path_, errno);
-  // Where the file system cannot set room aside (EOPNOTSUPP, EINVAL), the writes find out.
-  if (const int error = ::posix_fallocate(descriptor_, 0, static_cast<off_t>(size));
-      error != 0 && error != EOPNOTSUPP && error != EINVAL) {
-    return systemFailure("write " + path_, error);
-  }
   return {};
 }
 

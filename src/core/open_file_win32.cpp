@@ -20,7 +20,8 @@ namespace zentaria {
 namespace {
 
 std::unexpected<Error> lastSystemError(const std::string& path) {
-  return fail("open " + path + ": " + systemErrorText(GetLastError()));
+  const DWORD error = GetLastError();
+  return std::unexpected(fileError("open", path, systemErrorText(error), systemErrorRefusesAccess(error)));
 }
 
 // Windows refuses to open a folder with "Access is denied", which would mislead.
@@ -89,7 +90,10 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
 Result<FileIdentity> OpenFile::identity() const {
   if (status_) return status_->identity;
   const auto status = fileStatusOf(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)));
-  if (!status) return fail("stat " + path_ + ": " + systemErrorText(GetLastError()));
+  if (!status) {
+    const DWORD error = GetLastError();
+    return std::unexpected(fileError("stat", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
+  }
   return status->identity;
 }
 
@@ -124,8 +128,9 @@ Result<std::size_t> OpenFile::readAt(std::uint64_t offset, std::span<char> buffe
     DWORD n = 0;
     if (ReadFile(file, buffer.data() + done, static_cast<DWORD>(std::min(buffer.size() - done, largestCall)), &n,
                  &at) == 0) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      return fail("read " + path_ + ": " + systemErrorText(GetLastError()));
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return std::unexpected(fileError("read", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
     }
     if (n == 0) break;
     done += n;
@@ -141,7 +146,8 @@ Status OpenFile::writeAt(std::uint64_t offset, std::string_view bytes) const {
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD written = 0;
     if (WriteFile(file, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), largestCall)), &written, &at) == 0) {
-      return fail("write " + path_ + ": " + systemErrorText(GetLastError()));
+      const DWORD error = GetLastError();
+      return std::unexpected(fileError("write", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
     }
     bytes.remove_prefix(written);
     offset += written;
@@ -155,7 +161,8 @@ Status OpenFile::reserve(std::uint64_t size) {
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(size);
   if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
-    return fail("write " + path_ + ": " + systemErrorText(GetLastError()));
+    const DWORD error = GetLastError();
+    return std::unexpected(fileError("write", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,6 +42,15 @@ class Sha256 {
 
   std::unique_ptr<Context> context_;
   bool ok_ = false;
+};
+
+// A digest's hash for unordered containers: its first eight bytes, as even as the rest.
+struct Sha256DigestHash {
+  std::size_t operator()(const Sha256Digest& digest) const {
+    std::size_t value = 0;
+    for (std::size_t i = 0; i < sizeof value; ++i) value = value << 8 | digest[i];
+    return value;
+  }
 };
 
 // The digest of `bytes`; all zeros in the unlikely case that the system's cryptography fails,

@@ -11,4 +11,11 @@ std::string errorText(const std::error_code& error) {
   return error.message();
 }
 
+bool refusesAccess(const std::error_code& error) {
+  if (error.category() == std::system_category())
+    return systemErrorRefusesAccess(static_cast<unsigned long>(error.value()));
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+         error == std::errc::read_only_file_system;
+}
+
 }  // namespace zentaria

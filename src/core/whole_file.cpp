@@ -41,7 +41,7 @@ Status writeWholeFile(const std::string& path, std::string_view bytes) {
     std::error_code error;
     std::filesystem::rename(nativePath(temporary), nativePath(path), error);
     if (!error) return {};
-    written = fail("rename " + temporary + ": " + errorText(error));
+    written = std::unexpected(fileError("rename", temporary, errorText(error), refusesAccess(error)));
   }
   std::error_code ignored;
   std::filesystem::remove(nativePath(temporary), ignored);

@@ -33,4 +33,6 @@ std::string systemErrorText(unsigned long code) {
   return toUtf8(text);
 }
 
+bool systemErrorRefusesAccess(unsigned long code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+
 }  // namespace zentaria

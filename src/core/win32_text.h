@@ -16,4 +16,8 @@ std::string toUtf8(std::wstring_view utf16);
 // has none.
 std::string systemErrorText(unsigned long code);
 
+// Whether the Windows error code is the system refusing for want of rights: ERROR_ACCESS_DENIED
+// (a read-only file, a protected folder) or ERROR_WRITE_PROTECT (a write-protected medium).
+bool systemErrorRefusesAccess(unsigned long code);
+
 }  // namespace zentaria

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include "gui/gui_thread.h"
@@ -15,6 +16,16 @@ namespace {
 // status line, the words spoken before its text.
 constexpr char roleProperty[] = "zentariaAccessibleRole";
 constexpr char prefixProperty[] = "zentariaAccessiblePrefix";
+
+// A child of a widget that a label names: the label, for as long as it lives.
+class LabelledBy final : public QObject {
+ public:
+  LabelledBy(QWidget& widget, QWidget& label) : QObject(&widget), label_(&label) { setObjectName("labelledBy"); }
+  QWidget* label() const { return label_; }
+
+ private:
+  QPointer<QWidget> label_;
+};
 
 constexpr int pacedInterval = 2000;  // ms between two paced announcements
 
@@ -30,6 +41,19 @@ class RoledWidget final : public QAccessibleWidget {
       }
     }
     return QAccessibleWidget::text(kind);
+  }
+
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> found = QAccessibleWidget::relations(match);
+    if (match & QAccessible::Label) {
+      const auto* by = widget()->findChild<LabelledBy*>("labelledBy", Qt::FindDirectChildrenOnly);
+      if (QWidget* label = by ? by->label() : nullptr) {
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label)) {
+          found.append({face, QAccessible::Label});
+        }
+      }
+    }
+    return found;
   }
 };
 
@@ -49,8 +73,10 @@ void giveRole(QWidget& widget, QAccessible::Role role) {
   (void)installed;
   widget.setProperty(roleProperty, static_cast<int>(role));
   // With a screen reader running, the widget's interface may have been made already (a label
-  // tells of its first text as it is constructed); it is dropped, and the next is made here.
-  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget); made && made->role() != role) {
+  // tells of its first text as it is constructed); unless it is one of these, it is dropped, and
+  // the next is made here.
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
+      made && (made->role() != role || dynamic_cast<RoledWidget*>(made) == nullptr)) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
   }
 }
@@ -107,10 +133,14 @@ void setAnnouncedText(QLabel& label, const QString& text, Pace pace) {
   }
 }
 
-void makeDialog(QWidget& panel, const QString& title, bool alert) {
+void makeDialog(QWidget& panel, QLabel& title, QLabel& message, QWidget& focusTarget, bool alert) {
   expectGuiThread();
   giveRole(panel, alert ? QAccessible::AlertMessage : QAccessible::Dialog);
-  panel.setAccessibleName(title);
+  panel.setAccessibleName(title.text());
+  panel.setAccessibleDescription(message.text());
+  focusTarget.setAccessibleDescription(message.text());
+  new LabelledBy(message, title);
+  giveRole(message, QAccessible::StaticText);
 }
 
 }  // namespace zentaria::gui

@@ -26,8 +26,13 @@ enum class Pace {
 // spoken at `pace`.
 void setAnnouncedText(QLabel& label, const QString& text, Pace pace = Pace::Now);
 
-// Makes `panel` a dialog (an alert when `alert`) named `title` for screen readers, so that focus
-// moving into it is heard with its title and its message. Call before the panel is first shown.
-void makeDialog(QWidget& panel, const QString& title, bool alert);
+// Makes `panel` a dialog (an alert when `alert`) named by `title`'s text and described by
+// `message`'s for screen readers, so that focus moving into it is heard with its title and its
+// message. The message is also the description of `focusTarget`, the widget that takes the focus
+// as the panel appears: a reader that tells only the names of what holds the focused widget, and
+// that widget itself, still speaks it. `message` is tied to `title` (the title labels it), so a
+// reader that reads the labels under a dialog does not speak it a second time as a loose label.
+// Call before the panel is first shown, with `title`, `message` and `focusTarget` inside it.
+void makeDialog(QWidget& panel, QLabel& title, QLabel& message, QWidget& focusTarget, bool alert);
 
 }  // namespace zentaria::gui

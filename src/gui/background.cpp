@@ -6,6 +6,7 @@
 
 #include "core/diagnostic.h"
 #include "gui/image_format.h"
+#include "gui/theme.h"
 
 namespace zentaria::gui {
 
@@ -30,8 +31,9 @@ void Background::resizeEvent(QResizeEvent*) {
 }
 
 void Background::paintEvent(QPaintEvent*) {
-  if (picture_.isNull()) return;
   QPainter painter(this);
+  painter.fillRect(rect(), theme::backdrop);
+  if (picture_.isNull()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawPixmap(rect(), picture_);
 }

@@ -25,16 +25,14 @@ namespace {
 // keyboard reaches what lies below.
 class Overlay final : public QWidget {
  public:
-  // The panel is a dialog named `title` for screen readers (an alert when `alert`).
-  // `escapeDismisses`: Escape hides it as its own button would.
-  Overlay(QWidget* window, const QString& objectName, QSize preferred, const QString& title, bool alert,
-          bool escapeDismisses = false)
-      : QWidget(window), window_(window), preferred_(preferred), escapeDismisses_(escapeDismisses) {
+  // The panel is a dialog for screen readers (an alert when `alert`). `escapeDismisses`: Escape
+  // hides it as its own button would.
+  Overlay(QWidget* window, const QString& objectName, QSize preferred, bool alert, bool escapeDismisses = false)
+      : QWidget(window), window_(window), preferred_(preferred), alert_(alert), escapeDismisses_(escapeDismisses) {
     setObjectName(objectName);
     setAttribute(Qt::WA_DeleteOnClose);
     panel_ = new QFrame(this);
     panel_->setObjectName("panel");
-    makeDialog(*panel_, title, alert);
     panel_->setFrameShape(QFrame::StyledPanel);
     panel_->setAutoFillBackground(true);
     layout_ = new QVBoxLayout(panel_);
@@ -44,7 +42,11 @@ class Overlay final : public QWidget {
 
   QVBoxLayout* panelLayout() { return layout_; }
 
-  void open() {
+  // Shows the panel, laid out with `title`, `message` and `button` in it, and gives `button` the
+  // focus; screen readers are told the panel's title and message, and the button's as its
+  // description (see makeDialog).
+  void open(QLabel& title, QLabel& message, QPushButton& button) {
+    makeDialog(*panel_, title, message, button, alert_);
     focusBefore_ = QApplication::focusWidget();
     if (QWidget* content = window_->findChild<QWidget*>("content", Qt::FindDirectChildrenOnly)) {
       content->setEnabled(false);
@@ -52,6 +54,7 @@ class Overlay final : public QWidget {
     place();
     show();
     raise();
+    focusVisibly(button);
   }
 
   void dismiss() {
@@ -94,6 +97,7 @@ class Overlay final : public QWidget {
 
   QWidget* window_;
   QSize preferred_;
+  bool alert_;
   bool escapeDismisses_;
   QPointer<QWidget> focusBefore_;
   QFrame* panel_;
@@ -111,7 +115,7 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
 
 void showWideErrorPopup(QWidget* window, const QString& message) {
   expectGuiThread();
-  auto* overlay = new Overlay(window, "errorPopup", QSize(theme::popupWidth, theme::popupHeight), "Hata", true);
+  auto* overlay = new Overlay(window, "errorPopup", QSize(theme::popupWidth, theme::popupHeight), true);
   QVBoxLayout* panel = overlay->panelLayout();
 
   auto* title = new QLabel("Hata", overlay);
@@ -123,7 +127,8 @@ void showWideErrorPopup(QWidget* window, const QString& message) {
   auto* box = new QVBoxLayout(content);
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(theme::spacing);
-  box->addWidget(wrappedLabel(message, content));
+  QLabel* text = wrappedLabel(message, content);
+  box->addWidget(text);
   auto* closeBtn = new QPushButton("Kapat", content);
   closeBtn->setObjectName("closeBtn");
   QObject::connect(closeBtn, &QPushButton::clicked, [] { quit(); });
@@ -139,13 +144,12 @@ void showWideErrorPopup(QWidget* window, const QString& message) {
   QObject::connect(dismissBtn, &QPushButton::clicked, overlay, &Overlay::dismiss);
   panel->addWidget(dismissBtn, 0, Qt::AlignHCenter);
 
-  overlay->open();
-  focusVisibly(*closeBtn);
+  overlay->open(*title, *text, *closeBtn);
 }
 
 void showInformation(QWidget* window, const QString& title, const QString& message) {
   expectGuiThread();
-  auto* overlay = new Overlay(window, "informationDialog", QSize(theme::infoWidth, 0), title, false, true);
+  auto* overlay = new Overlay(window, "informationDialog", QSize(theme::infoWidth, 0), false, true);
   QVBoxLayout* panel = overlay->panelLayout();
 
   auto* heading = new QLabel(title, overlay);
@@ -169,8 +173,7 @@ void showInformation(QWidget* window, const QString& title, const QString& messa
   pressOnEnter(*ok);
   panel->addWidget(ok, 0, Qt::AlignHCenter);
 
-  overlay->open();
-  focusVisibly(*ok);
+  overlay->open(*heading, *text, *ok);
 }
 
 }  // namespace zentaria::gui

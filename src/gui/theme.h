@@ -16,6 +16,13 @@ inline constexpr int popupWidth = 500;
 inline constexpr int popupHeight = 200;
 inline constexpr int infoWidth = 380;  // the information dialog's width; it grows only in height
 
+// The artwork's night sky at its darkest, behind the picture and in place of one that is missing or
+// cannot be decoded: the status colours below were chosen for it, and each reads over it at 4.5:1
+// or better (the red, the least, at 4.9:1; the heading, large text, at 4.1:1).
+inline const QColor backdrop{6, 10, 28};
+// The least room between a window's column and the edges of the picture, whatever its status says.
+inline constexpr int columnMargin = 32;
+
 inline const QColor statusTitleGrey{180, 180, 180};
 inline const QColor statusTextGrey{200, 200, 200};
 inline const QColor statusOrange{255, 165, 0};

@@ -25,6 +25,32 @@ void applyWindowIcon(QWidget& window, const LauncherApp& app) {
   }
 }
 
+// A container that keeps `column` at its size hint, centred, and gives it no more than its own
+// size less the theme's column margin on every side, so a status of any length wraps inside that
+// and never reaches the picture's edges. The margins are room the column may not take, not a
+// minimum of the window's: in a window too small for the column and its margins (the toolkit's
+// least size of the column differs between styles) they give way before the column does.
+class MarginedCentring final : public QWidget {
+ public:
+  MarginedCentring(QWidget* column, const char* name, QWidget* parent) : QWidget(parent), column_(column) {
+    setObjectName(name);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    column->setParent(this);
+    layout->addWidget(column, 0, 0, Qt::AlignCenter);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const QSize least = column_->minimumSizeHint();
+    const QSize room = size() - QSize(2 * theme::columnMargin, 2 * theme::columnMargin);
+    column_->setMaximumSize(room.expandedTo(least));
+  }
+
+ private:
+  QWidget* column_;
+};
+
 }  // namespace
 
 QSize fittedWindowSize(QSize wanted, QSize available) {
@@ -73,7 +99,7 @@ void buildWindowFrame(QWidget& window, const QString& title, const LauncherApp& 
   stack->setStackingMode(QStackedLayout::StackAll);
   stack->addWidget(new Background("main.png", content));
   // All pages are shown at once and the current one is raised: the column is drawn on top.
-  stack->setCurrentIndex(stack->addWidget(centring(column, containerName, content)));
+  stack->setCurrentIndex(stack->addWidget(new MarginedCentring(column, containerName, content)));
 
   auto* outer = new QVBoxLayout(&window);
   outer->setContentsMargins(theme::spacing, theme::spacing, theme::spacing, theme::spacing);

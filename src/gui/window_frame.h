@@ -22,8 +22,9 @@ QSize fittedWindowSize(QSize wanted, QSize available);
 // size of windowSize, or on a screen whose available area cannot hold that with the window's
 // title bar, the largest of its proportions that it can (fittedWindowSize), and as its content (a widget named
 // "content", inset on every side by the theme's spacing, so the theme's background shows in a thin band) the picture
-// main.png stretched over it with `column` drawn on top, kept at its size hint and centred in a container named
-// `containerName`. GUI thread only.
+// main.png stretched over it (over the theme's backdrop) with `column` drawn on top, kept at its size hint and
+// centred in a container named `containerName`, never nearer the picture's edges than the theme's column margin
+// (a wider column, such as one with a long status, is given the room inside that margin). GUI thread only.
 void buildWindowFrame(QWidget& window, const QString& title, const LauncherApp& app, QWidget* column,
                       const char* containerName);
 

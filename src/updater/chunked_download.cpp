@@ -30,7 +30,7 @@ class BodySink : public ResponseSink {
     return {};
   }
   Status write(std::string_view bytes) override {
-    if (bytes.size() > limit_ - body.size()) return fail("more bytes than its entry names");
+    if (bytes.size() > limit_ - body.size()) return fail("more bytes than " + std::to_string(limit_) + " came");
     body.append(bytes);
     return checked();
   }
@@ -136,51 +136,60 @@ bool cheaperWhole(const ChunkIndex& index, std::span<const std::size_t> missing)
   return 2 * (storedBytesOf(index, missing) + missing.size() * requestCost) > index.fileSize;
 }
 
-unsigned cuttingThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+// Whether `path` leads to a file with something in it, that a rebuild may take chunks from.
+bool holdsAFile(const std::string& path) {
+  const auto status = fileStatusAt(path);
+  return status && status->version.size > 0;
+}
+
+// Four: the writes of what they find are what a rebuild waits for, and more threads only contend
+// for the file (as many as eight took the same time at twice the system's CPU).
+unsigned cuttingThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
 }  // namespace
 
 bool rebuildsFromChunks(const FileEntryView& entry, const std::string& path) {
-  if (!entry.Chunks) return false;
-  const auto status = fileStatusAt(path);
-  return status && status->version.size > 0;
+  return entry.Chunks && holdsAFile(path);
 }
 
 std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, RequestsAhead& ahead, std::size_t entry,
                                                         const ChunkIndexRef& chunks, const std::string& filePath,
                                                         std::string_view expectedDigest,
                                                         const std::vector<std::string>& leftovers) {
-  std::vector<OpenFile> opened;
-  opened.reserve(1 + leftovers.size());
-  if (auto old = OpenFile::openForReading(filePath)) opened.push_back(std::move(*old));
-  for (const std::string& staged : leftovers) {
-    if (auto left = OpenFile::openForReading(staged)) opened.push_back(std::move(*left));
-  }
-  if (opened.empty()) return std::nullopt;
-
+  if (!holdsAFile(filePath) && leftovers.empty()) return std::nullopt;
   const auto index = fetchIndex(client, ahead, entry, chunks);
   if (!index || index->fileSize == 0) return std::nullopt;
 
+  // The replacement is begun before the files it is rebuilt from are opened: on Windows, a file
+  // open for reading cannot be opened for replacing (a read shares no deletion). A file that
+  // cannot be replaced is the whole download's to report, in its order of steps.
   auto begun = FileReplacement::begin(filePath);
-  if (!begun) return fail(sync_messages::createFailed(begun.error().message));
+  if (!begun) return std::nullopt;
   OpenFile& staged = begun->file;
-  if (Status room = staged.reserve(index->fileSize); !room) return fail(sync_messages::writeFailed(room.error().message));
+  if (Status room = staged.reserve(index->fileSize); !room) return fail(sync_messages::writeFailed(room.error()));
 
+  std::vector<OpenFile> opened;
+  opened.reserve(1 + leftovers.size());
+  if (auto old = OpenFile::openForReading(filePath)) opened.push_back(std::move(*old));
+  for (const std::string& left : leftovers) {
+    if (auto source = OpenFile::openForReading(left)) opened.push_back(std::move(*source));
+  }
   std::vector<const OpenFile*> sources;
   for (const OpenFile& source : opened) sources.push_back(&source);
   const auto local = placeLocalChunks(*index, sources, staged, cuttingThreads());
-  if (!local) return fail(sync_messages::writeFailed(local.error().message));
+  if (!local) return fail(sync_messages::writeFailed(local.error()));
   opened.clear();  // read once, and no more needed: the leftovers among them may go
 
   if (cheaperWhole(*index, missingChunks(*index, *local))) return std::nullopt;
   ServerChunks server(client, ahead, entry, *index, chunks.URL);
   const auto digest = completeRebuild(*index, *local, staged, server);
+  if (!digest && digest.error().inFile) return fail(sync_messages::writeFailed(digest.error().error));
   if (!digest || !equalsIgnoringAsciiCase(*digest, expectedDigest)) return std::nullopt;
 
   auto identity = staged.identity();
-  if (Status closed = staged.close(); !closed) return fail(sync_messages::writeFailed(closed.error().message));
+  if (Status closed = staged.close(); !closed) return fail(sync_messages::writeFailed(closed.error()));
   if (Status renamed = begun->replacement.commit(); !renamed) {
-    return fail(sync_messages::writeFailed(renamed.error().message));
+    return fail(sync_messages::writeFailed(renamed.error()));
   }
   return DownloadedFile{*digest, identity ? std::optional(*identity) : std::nullopt, begun->replacement.replaced()};
 }

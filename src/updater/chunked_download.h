@@ -45,9 +45,9 @@ bool rebuildsFromChunks(const FileEntryView& entry, const std::string& path);
 // Gives nothing where fetching the file whole costs less (most of it new) or any step of the
 // chunk path fails (an index missing or wrong, a chunk refused or not what it should be): the
 // caller then downloads the file whole, with that download's outcome. Fails only where the whole
-// download could not do better: the player's disk cannot hold the staged file, or the file at the
-// path cannot be replaced ("yazma hatası: ...", "dosya oluşturulamadı: ..."); the path is then as
-// it was. Runs on the sync's thread.
+// download could not do better: the player's disk refuses the staged file's writes, as when it
+// cannot hold it ("yazma hatası: " and the reason); the path is then as it was. Runs on the
+// sync's thread.
 [[nodiscard]] std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, RequestsAhead& ahead,
                                                                       std::size_t entry, const ChunkIndexRef& chunks,
                                                                       const std::string& filePath,

@@ -30,10 +30,11 @@ class DownloadSink final : public ResponseSink {
 
     const std::filesystem::path parent = nativePath(path_).parent_path();
     if (std::error_code error; !parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
-      return fail(sync_messages::folderFailed("mkdir " + utf8Path(parent) + ": " + errorText(error)));
+      return fail(
+          sync_messages::folderFailed(fileError("mkdir", utf8Path(parent), errorText(error), refusesAccess(error))));
     }
     auto begun = FileReplacement::begin(path_);
-    if (!begun) return fail(sync_messages::createFailed(begun.error().message));
+    if (!begun) return fail(sync_messages::createFailed(begun.error()));
     replacement_.emplace(std::move(begun->replacement));
     file_ = HashingFileWriter::create(std::move(begun->file));
     return {};
@@ -41,8 +42,7 @@ class DownloadSink final : public ResponseSink {
 
   Status write(std::string_view bytes) override {
     assert(thread_.onOwnThread());
-    if (Status written = file_->write(bytes); !written)
-      return fail(sync_messages::writeFailed(written.error().message));
+    if (Status written = file_->write(bytes); !written) return fail(sync_messages::writeFailed(written.error()));
     return {};
   }
 
@@ -57,13 +57,13 @@ class DownloadSink final : public ResponseSink {
     }
     auto identity = file_->identity();
     auto digest = file_->finish();
-    if (!digest) return fail(sync_messages::writeFailed(digest.error().message));
+    if (!digest) return fail(sync_messages::writeFailed(digest.error()));
     if (file_->size() == 0) return fail(std::string(sync_messages::nothingWritten));
     if (!expectedDigest.empty() && !equalsIgnoringAsciiCase(*digest, expectedDigest)) {
       return fail(sync_messages::digestMismatch(path_));
     }
     if (Status renamed = replacement_->commit(); !renamed) {
-      return fail(sync_messages::writeFailed(renamed.error().message));
+      return fail(sync_messages::writeFailed(renamed.error()));
     }
     return DownloadedFile{std::move(*digest), identity ? std::optional(*identity) : std::nullopt,
                           replacement_->replaced()};

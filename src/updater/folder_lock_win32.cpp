@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/native_path.h"
+#include "core/system_message.h"
 #include "core/win32_text.h"
 #include "updater/folder_lock.h"
 
@@ -22,7 +23,7 @@ struct FolderLock::Handle {
 namespace {
 
 std::unexpected<Error> lockFailure(const std::string& folder, DWORD error) {
-  return fail("lock " + folder + ": " + systemErrorText(error));
+  return std::unexpected(fileError("lock", folder, systemErrorText(error), systemErrorRefusesAccess(error)));
 }
 
 // The mutex that stands for `folder`: named after the folder's volume serial number and file

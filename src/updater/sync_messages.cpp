@@ -15,6 +15,13 @@ constexpr std::string_view manifestUndecodablePrefix = "filelist JSON hatası: "
 constexpr std::string_view signatureUnavailablePrefix = "filelist imzası alınamadı: ";
 constexpr std::string_view writeFailedPrefix = "yazma hatası: ";
 
+// The prefix, the cause's own words, and for a refusal what the player can do.
+std::string withAdvice(std::string_view prefix, const Error& cause) {
+  std::string text = joined(prefix, cause.message);
+  if (cause.accessDenied) text.append(refusedAdvice);
+  return text;
+}
+
 // The one place a transfer's failure is worded by where it happened.
 std::string worded(const TransferError& failure, std::string_view beforeAnswer, std::string_view inBody) {
   switch (failure.stage) {
@@ -73,11 +80,11 @@ std::string entryFailed(std::string_view name, std::string_view cause) {
 
 std::string serverFailed(std::string_view statusText) { return joined("sunucu hatası: ", statusText); }
 
-std::string folderFailed(std::string_view cause) { return joined("klasör oluşturulamadı: ", cause); }
+std::string folderFailed(const Error& cause) { return withAdvice("klasör oluşturulamadı: ", cause); }
 
-std::string createFailed(std::string_view cause) { return joined("dosya oluşturulamadı: ", cause); }
+std::string createFailed(const Error& cause) { return withAdvice("dosya oluşturulamadı: ", cause); }
 
-std::string writeFailed(std::string_view cause) { return joined(writeFailedPrefix, cause); }
+std::string writeFailed(const Error& cause) { return withAdvice(writeFailedPrefix, cause); }
 
 std::string digestMismatch(std::string_view path) {
   return joined("indirilen dosyanın SHA-256 değeri listedekiyle uyuşmuyor: ", path);

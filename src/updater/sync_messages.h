@@ -56,12 +56,16 @@ std::string pathRefused(std::string_view path);
 // A sync stopped at an entry: "indirme hatası (NAME): CAUSE".
 std::string entryFailed(std::string_view name, std::string_view cause);
 
-// A download's causes.
+// A download's causes. A cause the system refused for want of rights (Error::accessDenied: a
+// read-only file, a read-only or protected folder) is followed by what the player can do, after
+// the system's own words: "dosya oluşturulamadı: open PATH: Permission denied" +
+// refusedAdvice.
 std::string serverFailed(std::string_view statusText);  // "sunucu hatası: 404 Not Found"
-std::string folderFailed(std::string_view cause);       // "klasör oluşturulamadı: mkdir ...: ..."
-std::string createFailed(std::string_view cause);       // "dosya oluşturulamadı: open ...: ..."
+std::string folderFailed(const Error& cause);           // "klasör oluşturulamadı: mkdir ...: ..."
+std::string createFailed(const Error& cause);           // "dosya oluşturulamadı: open ...: ..."
 // A download's own failure to write or keep what arrived: "yazma hatası: " and the cause.
-std::string writeFailed(std::string_view cause);
+std::string writeFailed(const Error& cause);
+inline constexpr std::string_view refusedAdvice = " (oyunu yazma izniniz olan bir klasörden çalıştırın)";
 inline constexpr std::string_view nothingWritten = "dosya indirilemedi (0 byte yazıldı)";
 
 // The file written does not have the listed digest.

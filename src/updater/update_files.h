@@ -17,8 +17,14 @@ namespace zentaria {
 // are never touched; what a killed launcher's download left in a folder is removed when this
 // sync first downloads into it. The first failure stops the sync; files already downloaded stay.
 //
-// Once the manifest has been decoded whole (and, signed, checked), the files found stale are asked
-// for ahead of the sync, many at once (see RequestsAhead), while the sync still checks, reports,
+// An entry that names a chunk index (see ChunkIndexRef) and whose path leads to a file already is
+// rebuilt from the chunks that file (and what a killed rebuild left in its folder) holds and those
+// fetched, where that costs less than the whole file (see rebuildFromChunks); anything wrong on
+// that path ends in the whole download, whose outcome is the entry's. The texts and the progress
+// are a download's either way.
+//
+// Once the manifest has been decoded whole (and, signed, checked), the files found stale (or the
+// chunk indexes of those to be rebuilt, and then their chunks) are asked for ahead of the sync, many at once (see RequestsAhead), while the sync still checks, reports,
 // writes and verifies the entries one after another in order: an answer fetched ahead is written
 // only in its entry's turn, and an entry whose transfer ahead failed in any way is fetched again
 // then, with that outcome.

@@ -17,6 +17,7 @@
 #include "core/build_settings.h"
 #include "core/environment.h"
 #include "gui/popups.h"
+#include "gui/theme.h"
 #include "gui/updater_window.h"
 #include "gui/window_frame.h"
 #include "gui_testing.h"
@@ -175,6 +176,42 @@ TEST_F(LauncherWindowTest, APictureLargerThanTheDecodingLimitIsDrawn) {
   open();
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_NE(output.find("main.png: "), std::string::npos) << output;
+}
+
+// "Sunucu Durumu:" and each status in its colour read at 4.5:1 or better over a dark picture and
+// where there is none: a missing or undecodable main.png leaves the theme's backdrop behind them,
+// not the platform's window colour.
+TEST_F(LauncherWindowTest, TheStatusReadsWithAndWithoutArtwork) {
+  test::LoopbackListener server;
+  server.stopAnswering();  // the status stays as the test sets it
+  pointAt(server.port());
+  const struct {
+    const char* text;
+    QColor colour;
+  } statuses[] = {{"Kontrol ediliyor...", gui::theme::statusTextGrey},
+                  {"Açık", gui::theme::statusGreen},
+                  {"Kapalı", gui::theme::statusRed},
+                  {"Yapılandırma Hatası", gui::theme::statusOrange}};
+  for (const test::Backdrop& backdrop : test::backdrops(gui::theme::backdrop)) {
+    SCOPED_TRACE(backdrop.name);
+    std::filesystem::remove(game.path() / "main.png");
+    if (backdrop.picture) game.write("main.png", *backdrop.picture);
+    testing::internal::CaptureStdout();  // the undecodable picture's line
+    LauncherWindow& w = open();
+    (void)testing::internal::GetCapturedStdout();
+    auto* title = w.findChild<QLabel*>("statusTitle");
+    const test::TextOverBackground seenTitle = test::textOverBackground(w, *title);
+    EXPECT_GE(seenTitle.contrast, 4.5);
+    EXPECT_EQ(seenTitle.behind, backdrop.behind) << seenTitle.behind.name().toStdString();
+    for (const auto& status : statuses) {
+      w.serverStatusText()->setText(QString::fromUtf8(status.text));
+      gui::theme::setTextColour(*w.serverStatusText(), status.colour);
+      const test::TextOverBackground seen = test::textOverBackground(w, *w.serverStatusText());
+      EXPECT_GE(seen.contrast, 4.5) << status.text;
+      EXPECT_EQ(seen.behind, backdrop.behind) << status.text;
+    }
+    window.reset();
+  }
 }
 
 TEST_F(LauncherWindowTest, LoginServerUpIsGreen) {
@@ -395,9 +432,10 @@ TEST_F(LauncherWindowTest, ScreenReadersGetTheTextsShown) {
   // A live status line, heard with what stands before it.
   EXPECT_EQ(test::accessible(w.serverStatusText()),
             std::make_pair(QAccessible::Notification, QString("Sunucu Durumu: Açık")));
-  gui::showWideErrorPopup(&w, "Koruma modülü başlatılamadı.");
-  EXPECT_EQ(test::accessible(w.findChild<QWidget*>("errorPopup")->findChild<QWidget*>("panel")),
-            std::make_pair(QAccessible::AlertMessage, QString("Hata")));
+  const QString message = "Koruma modülü başlatılamadı.\nLauncher kapatılıyor.";
+  gui::showWideErrorPopup(&w, message);
+  test::expectPopupToldWhole(w.findChild<QWidget*>("errorPopup"), QAccessible::AlertMessage, "Hata", message,
+                             "closeBtn");
 }
 
 TEST_F(LauncherWindowTest, LongMessageWrapsWithinThePanel) {

@@ -19,6 +19,7 @@
 #include "../process/fake_games.h"
 #include "core/environment.h"
 #include "gui/popups.h"
+#include "gui/theme.h"
 #include "gui_testing.h"
 #include "process/child_process.h"
 #include "support/file_tree.h"
@@ -241,20 +242,6 @@ TEST_F(UpdaterWindowTest, ALongStatusWrapsInsideTheWindow) {
   EXPECT_LT(label.height(), 2 * label.fontMetrics().height());
 }
 
-// The WCAG contrast ratio of two colours (1 to 21).
-double contrast(QRgb a, QRgb b) {
-  const auto luminance = [](QRgb c) {
-    const auto channel = [](int value) {
-      const double s = value / 255.0;
-      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-  };
-  const double first = luminance(a);
-  const double second = luminance(b);
-  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
 // The percentage reads at 4.5:1 or better against what is behind it, wherever the style draws it,
 // over dark artwork: the bar is drawn with and without its text, and in each half of the bar
 // where text is, its strongest pixel is measured against the same pixel without it (with the bar
@@ -280,7 +267,7 @@ TEST_F(UpdaterWindowTest, ThePercentageReadsOverDarkArtwork) {
         if (text.pixel(x, y) == plain.pixel(x, y)) continue;
         const int half = x < text.width() / 2 ? 0 : 1;
         drawn[half] = true;
-        strongest[half] = std::max(strongest[half], contrast(text.pixel(x, y), plain.pixel(x, y)));
+        strongest[half] = std::max(strongest[half], test::contrast(text.pixel(x, y), plain.pixel(x, y)));
       }
     }
     ASSERT_TRUE(drawn[0] || drawn[1]) << "no text at " << value;
@@ -291,6 +278,79 @@ TEST_F(UpdaterWindowTest, ThePercentageReadsOverDarkArtwork) {
     }
   }
   bar.setTextVisible(true);
+}
+
+// The status reads at 4.5:1 or better, and the heading (large text) at 3:1, over a dark picture
+// and where there is none: a missing or undecodable main.png leaves the theme's backdrop behind
+// them, not the platform's window colour.
+TEST_F(UpdaterWindowTest, TheTextsReadWithAndWithoutArtwork) {
+  for (const test::Backdrop& backdrop : test::backdrops(gui::theme::backdrop)) {
+    SCOPED_TRACE(backdrop.name);
+    std::filesystem::remove(game.path() / "main.png");
+    if (backdrop.picture) game.write("main.png", *backdrop.picture);
+    testing::internal::CaptureStdout();  // the undecodable picture's line
+    UpdaterWindow& w = open();
+    (void)testing::internal::GetCapturedStdout();
+    const struct {
+      QLabel* label;
+      double least;
+    } texts[] = {{w.statusLabel(), 4.5}, {w.findChild<QLabel*>("title"), 3.0}};
+    for (const auto& t : texts) {
+      const test::TextOverBackground seen = test::textOverBackground(w, *t.label);
+      EXPECT_GE(seen.contrast, t.least) << t.label->text().toStdString();
+      EXPECT_EQ(seen.behind, backdrop.behind) << seen.behind.name().toStdString();
+    }
+    window.reset();
+  }
+}
+
+// Whatever the status's length, the column keeps its margin from the picture's edges on both
+// sides, centred, and the status is never wider than the column: one wider than the room there
+// wraps inside it, and the column is then as wide as the room, at the window's size and at one
+// smaller that still holds the column's least width and its margins on every style (below that
+// the margins give way first: the window can still be made smaller, as above).
+TEST_F(UpdaterWindowTest, TheStatusKeepsTheColumnAndItsMarginsAtEveryLength) {
+  UpdaterWindow& w = open();
+  QLabel& label = *w.statusLabel();
+  auto* column = w.findChild<QWidget*>("ui");
+  auto* content = w.findChild<QWidget*>("content");
+  const int margin = gui::theme::columnMargin;
+  const QString shortText = "Güncel! Oyuna hazırsın.";
+  const QString line = QString::fromUtf8("Kontrol ediliyor: data/haritalar/kuzey-dağları-bölge-3.pak");
+  const QString sentences = QString::fromUtf8(
+      "indirme hatası (data/x.pak): dosya oluşturulamadı: open C:\\Oyunlar\\Zentaria Çevrimiçi\\data\\x.pak: "
+      "Access is denied (oyunu yazma izniniz olan bir klasörden çalıştırın)");
+  const QString word = "https://updates.example/" + QString(300, 'x');
+  const QString megabyte(1 << 20, 'B');
+  for (const QSize size : {QSize(700, 500), QSize(560, 460)}) {
+    w.resize(size);
+    ASSERT_TRUE(test::waitUntil([&] { return w.size() == size; }, 10s));  // a window system may take its time
+    for (const QString* text : {&shortText, &line, &sentences, &word, &megabyte}) {
+      SCOPED_TRACE(text->left(40).toStdString() + " at " + std::to_string(size.width()));
+      label.setText(*text);
+      QApplication::processEvents();
+      QApplication::processEvents();  // the column's own layout follows its row's
+      const QRect inContent(column->mapTo(content, QPoint()), column->size());
+      const int left = inContent.left();
+      const int right = content->width() - inContent.right() - 1;
+      EXPECT_GE(left, margin);
+      EXPECT_GE(right, margin);
+      EXPECT_NEAR(left, right, 1);
+      EXPECT_GE(inContent.top(), margin);
+      EXPECT_GE(content->height() - inContent.bottom() - 1, margin);
+      EXPECT_EQ(label.width(), column->width());  // the column's width, never more
+      EXPECT_GE(label.x(), 0);
+      EXPECT_EQ(w.size(), size);
+      const int room = content->width() - 2 * margin;
+      if (label.sizeHint().width() > room) {
+        EXPECT_EQ(column->width(), room);
+        EXPECT_GE(label.height(), 2 * label.fontMetrics().height());
+      } else {
+        EXPECT_GE(label.width(), label.sizeHint().width());
+        EXPECT_LT(label.height(), 2 * label.fontMetrics().height());
+      }
+    }
+  }
 }
 
 TEST_F(UpdaterWindowTest, FailedSyncShowsWhyAndKeepsPlayDisabled) {
@@ -472,9 +532,10 @@ TEST_F(UpdaterWindowTest, ScreenReadersGetTheTextsShown) {
   ASSERT_TRUE(statusIs("Güncel! Oyuna hazırsın."));
   EXPECT_EQ(test::accessible(w.statusLabel()),
             std::make_pair(QAccessible::Notification, QString("Güncel! Oyuna hazırsın.")));
-  gui::showInformation(&w, "Uyarı", "Maksimum oyun sayısına (2) ulaşıldı.");
-  EXPECT_EQ(test::accessible(w.findChild<QWidget*>("informationDialog")->findChild<QWidget*>("panel")),
-            std::make_pair(QAccessible::Dialog, QString("Uyarı")));
+  const QString message = "Maksimum oyun sayısına (2) ulaşıldı.\nYeni oyun başlatılamaz.";
+  gui::showInformation(&w, "Uyarı", message);
+  test::expectPopupToldWhole(w.findChild<QWidget*>("informationDialog"), QAccessible::Dialog, "Uyarı", message,
+                             "okBtn");
 }
 
 TEST_F(UpdaterWindowTest, MissingGameShowsTheStartFailure) {

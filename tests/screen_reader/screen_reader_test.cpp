@@ -16,15 +16,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../gui/gui_testing.h"
+#include "../process/fake_games.h"
+#include "core/environment.h"
 #include "gui/launcher_window.h"
 #include "gui/popups.h"
 #include "gui/theme.h"
 #include "gui/updater_window.h"
+#include "process/child_process.h"
 #include "support/file_tree.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
@@ -201,6 +205,102 @@ TEST_F(ScreenReaderTest, TheUpdaterIsHeardFromTheFirstStatusToTheEnd) {
   EXPECT_GE(spoken.index("Uyarı"), 0) << spoken.all();
   EXPECT_EQ(window.progress()->accessibleName(), "İlerleme");
 }
+
+// How the player came to the moment a popup appears: what the last input was.
+enum class Input { Mouse, Keyboard };
+
+// A start-up check that waits until the test lets it fail.
+class HeldFailingGuard final : public GameGuard {
+ public:
+  Status startupCheck() override {
+    released.get_future().wait();
+    return fail("Koruma modülü başlatılamadı.\nLauncher kapatılıyor.");
+  }
+  void startMonitor(StatusSink&, std::function<void()>) override {}
+  std::promise<void> released;
+};
+
+class PopupHeardTest : public ScreenReaderTest, public testing::WithParamInterface<Input> {
+ protected:
+  // Presses `button` the way the case's player does.
+  void press(QPushButton* button) {
+    if (GetParam() == Input::Mouse) {
+      QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+      QTest::keyClick(button, Qt::Key_Return);
+    }
+  }
+
+  // What was spoken since `since` holds the popup's title and its message before its focused
+  // button, and the message once: the popup has been heard whole once `after` (what the player
+  // does next) is heard too.
+  void expectHeardWhole(const Spoken& since, const std::string& title, const std::string& message,
+                        const std::string& button, const std::function<void()>& next, const std::string& after) {
+    ASSERT_TRUE(since.heard(button)) << since.all();
+    next();
+    ASSERT_TRUE(since.heard(after)) << since.all();
+    const int heardMessage = since.index(message);
+    ASSERT_GE(heardMessage, 0) << since.all();
+    EXPECT_LE(since.index(title), heardMessage) << since.all();
+    EXPECT_LE(heardMessage, since.index(button)) << since.all();
+    int times = 0;
+    for (const std::string& text : since.texts()) times += text.find(message) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(times, 1) << since.all();
+  }
+};
+
+// The instance limit, reached with "Oyna" from the mouse or the keyboard, is heard with its
+// title and its message before its button.
+TEST_P(PopupHeardTest, TheInstanceLimitIsHeardWhole) {
+  setEnvironmentVariable("ZENTARIA_FAKE_RELEASE", game.file("release"));
+  std::vector<ChildProcess> running;
+  for (const char* where : {"one/Zentar.exe", "two/Zentar.exe"}) {
+    running.push_back(std::move(*ChildProcess::start(test::installFakeGame(game.path(), where), {})));
+  }
+  publish({});
+  gui::UpdaterWindow window(launcherApp(std::make_shared<DefaultGameGuard>()));
+  window.show();
+  window.activateWindow();
+  window.startUpdateTask();
+  ASSERT_TRUE(spoken.heard("Oyna")) << spoken.all();  // focused once synced
+  const Spoken since;
+  press(window.playButton());
+  expectHeardWhole(
+      since, "Uyarı", "Maksimum oyun sayısına (2) ulaşıldı.", "OK push button",
+      [&] { QTest::keyClick(window.findChild<QPushButton*>("okBtn"), Qt::Key_Escape); }, "Oyna push button");
+  game.write("release", "");
+  for (ChildProcess& started : running) EXPECT_EQ(started.wait().value(), 0);
+}
+
+// The error popup, appearing after the player has moved the focus to "Site" with the mouse or the
+// keyboard, is heard with its title and its message before its button.
+TEST_P(PopupHeardTest, TheErrorPopupIsHeardWhole) {
+  game.write("launcher.ini", "[LOGIN_SERVER]\nIP_0 = 127.0.0.1\nPort_0 = " + std::to_string(test::closedPort()) + "\n");
+  auto guard = std::make_shared<HeldFailingGuard>();
+  std::unique_ptr<gui::LauncherWindow> window(gui::openLauncherWindow(launcherApp(guard)));
+  ASSERT_TRUE(spoken.heard("Oyunu Başlat")) << spoken.all();
+  if (GetParam() == Input::Mouse) {
+    // Pressed on "Site" and let go beside it: the focus moves there, and the site is not opened.
+    QPushButton* site = window->siteButton();
+    QTest::mousePress(site, Qt::LeftButton);
+    ASSERT_TRUE(spoken.heard("Site")) << spoken.all();
+    QTest::mouseRelease(site, Qt::LeftButton, {}, QPoint(-20, -20));
+  } else {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(spoken.heard("Site")) << spoken.all();
+  }
+  const Spoken since;
+  guard->released.set_value();
+  expectHeardWhole(
+      since, "Hata", "Koruma modülü başlatılamadı.", "Kapat push button",
+      [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }, "Gizle push button");
+  EXPECT_TRUE(test::waitUntil([] { return gui::quitting(); }, 15s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PopupHeardTest, testing::Values(Input::Mouse, Input::Keyboard),
+                         [](const testing::TestParamInfo<Input>& input) {
+                           return input.param == Input::Mouse ? "Mouse" : "Keyboard";
+                         });
 
 // A sync that fails is heard with its reason.
 TEST_F(ScreenReaderTest, AFailedSyncIsHeardWithItsReason) {

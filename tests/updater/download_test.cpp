@@ -13,6 +13,7 @@
 #include "support/read_only.h"
 #include "support/temp_dir.h"
 #include "updater/file_digest.h"
+#include "updater/sync_messages.h"
 
 namespace zentaria {
 namespace {
@@ -211,6 +212,71 @@ TEST_F(DownloadTest, DirectoryInTheWayFails) {
   const Status folderTarget = downloadFile(http.url("/file"), dir.file("folder"));
   ASSERT_FALSE(folderTarget.has_value());
   EXPECT_EQ(folderTarget.error().message, "dosya oluşturulamadı: open " + dir.file("folder") + ": Is a directory");
+}
+
+// Whatever stands in the way of a file, the failure names the path once, after the launcher's
+// fixed words; where the system refused for want of rights (a read-only file, a read-only folder
+// for the file or for a folder to be made in it), what the player can do follows the system's
+// own reason. A folder made read-only here is one even the superuser cannot write (where the
+// file system can mark it so); elsewhere those cases are left out.
+TEST_F(DownloadTest, WhatStandsInTheWayIsWordedOnceWithAdviceWhereRefused) {
+  const std::string advice(sync_messages::refusedAdvice);
+  fs::create_directories(dir.path() / "folder");
+  dir.write("data", "a file where a folder should be");
+  const std::string locked = dir.write("locked.dat", "old");
+  fs::create_directories(dir.path() / "shut");
+  const test::ReadOnlyFile lockedFile(locked);
+  const test::ReadOnlyFile shutFolder(dir.file("shut"));
+  const bool shut = shutFolder.ok() && !std::ofstream(dir.path() / "shut" / "probe").is_open();
+  const struct {
+    std::string target;
+    std::string start;  // the fixed words and the operation on the path named
+    std::string named;  // the path the text names
+    bool refused;
+    bool shown;  // whether this file system can show it
+  } cases[] = {
+      {dir.file("folder"), "dosya oluşturulamadı: open ", dir.file("folder"), false, true},
+      {dir.file("data/x.dat"), "klasör oluşturulamadı: mkdir ", dir.file("data"), false, true},
+      {locked, "dosya oluşturulamadı: open ", locked, true, lockedFile.ok()},
+      {dir.file("shut/new.dat"), "dosya oluşturulamadı: open ", dir.file("shut/new.dat"), true, shut},
+      {dir.file("shut/sub/new.dat"), "klasör oluşturulamadı: mkdir ", dir.file("shut/sub"), true, shut},
+  };
+  for (const auto& c : cases) {
+    if (!c.shown) continue;
+    SCOPED_TRACE(c.target);
+    const auto result = downloadFile(client, http.url("/file"), c.target, "");
+    ASSERT_FALSE(result.has_value());
+    const std::string& text = result.error().message;
+    EXPECT_TRUE(text.starts_with(c.start + c.named + ": ")) << text;
+    EXPECT_EQ(text.find(c.named, c.start.size() + 1), std::string::npos) << text;  // said once
+    const std::string reason = text.substr(c.start.size() + c.named.size() + 2);
+    EXPECT_FALSE(reason.empty()) << text;
+    EXPECT_EQ(text.ends_with(advice), c.refused) << text;
+    if (c.refused) {
+      EXPECT_GT(reason.size(), advice.size()) << text;  // the system's reason comes first
+    }
+  }
+  EXPECT_EQ(test::readFile(locked), "old");
+}
+
+// The launcher's fixed words stay first, the cause's own words follow whole, and only a refusal
+// is followed by the advice.
+TEST(SyncMessages, AdviceFollowsTheReasonOfARefusalOnly) {
+  using Text = std::string (*)(const Error&);
+  const struct {
+    Text text;
+    const char* prefix;
+  } texts[] = {{sync_messages::createFailed, "dosya oluşturulamadı: "},
+               {sync_messages::folderFailed, "klasör oluşturulamadı: "},
+               {sync_messages::writeFailed, "yazma hatası: "}};
+  const std::string advice(sync_messages::refusedAdvice);
+  for (const auto& t : texts) {
+    EXPECT_EQ(t.text(Error{"open x: Access is denied", true}),
+              t.prefix + std::string("open x: Access is denied") + advice);
+    EXPECT_EQ(t.text(Error{"rename x: Permission denied", true}),
+              t.prefix + std::string("rename x: Permission denied") + advice);
+    EXPECT_EQ(t.text(Error{"open x: Is a directory", false}), t.prefix + std::string("open x: Is a directory"));
+  }
 }
 
 }  // namespace

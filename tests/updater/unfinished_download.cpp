@@ -1,9 +1,10 @@
 // A launcher's download that never ends, for the tests of what a killed launcher leaves:
 //
-//   zentaria_unfinished_download TARGET READY
+//   zentaria_unfinished_download TARGET READY [CONTENT]
 //
-// begins replacing TARGET as a download does (its staged file beside it, the first bytes written),
-// then writes READY and waits to be ended by force. Exit status 1 and the error when it cannot.
+// begins replacing TARGET as a download does (its staged file beside it, the first bytes written:
+// the bytes of the file CONTENT where given, as a rebuild from chunks leaves them), then writes
+// READY and waits to be ended by force. Exit status 1 and the error when it cannot.
 #include <cstdio>
 #include <future>
 #include <string>
@@ -12,8 +13,8 @@
 #include "core/whole_file.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: zentaria_unfinished_download TARGET READY\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: zentaria_unfinished_download TARGET READY [CONTENT]\n");
     return 2;
   }
   auto begun = zentaria::FileReplacement::begin(argv[1]);
@@ -21,7 +22,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", begun.error().message.c_str());
     return 1;
   }
-  if (const zentaria::Status written = begun->file.write("the first bytes of a download"); !written) {
+  std::string content = "the first bytes of a download";
+  if (argc == 4) {
+    auto given = zentaria::readWholeFile(argv[3], 1 << 30);
+    if (!given) {
+      std::fprintf(stderr, "%s\n", given.error().message.c_str());
+      return 1;
+    }
+    content = std::move(*given);
+  }
+  if (const zentaria::Status written = begun->file.write(content); !written) {
     std::fprintf(stderr, "%s\n", written.error().message.c_str());
     return 1;
   }
