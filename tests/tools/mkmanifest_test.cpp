@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 
+#include "chunked_release.h"
 #include "core/base64.h"
 #include "core/hex.h"
 #include "process/child_process.h"
@@ -222,6 +227,164 @@ TEST_F(MkManifest, SignsTheManifestItWrites) {
 TEST(PercentEncodePath, KeepsUnreservedAndSlashes) {
   EXPECT_EQ(percentEncodePath("data/a b/ç#?%.pak"), "data/a%20b/%C3%A7%23%3F%25.pak");
   EXPECT_EQ(percentEncodePath("A-Z_a.z~0/9"), "A-Z_a.z~0/9");
+}
+
+// The store's files outside releases/, by path, with their digests.
+std::map<std::string, std::string> storeContents(const test::ChunkedRelease& release) {
+  auto files = test::fileTree(release.store());
+  std::erase_if(files, [](const auto& file) { return file.first.starts_with("releases/"); });
+  return files;
+}
+
+std::size_t releaseLists(const test::ChunkedRelease& release) {
+  const auto files = test::fileTree(release.store());
+  return static_cast<std::size_t>(
+      std::count_if(files.begin(), files.end(), [](const auto& file) { return file.first.starts_with("releases/"); }));
+}
+
+// What the release's chunked entries name in the store: their indexes and chunks.
+std::set<std::string> namedByRelease(const test::ChunkedRelease& release) {
+  std::set<std::string> names;
+  for (const char* path : {"data/big.pak", "data/copy.pak", "data/text.dat"}) {
+    const std::string index = release.indexFile(path).filename().string();
+    names.merge(test::namedBy(release.index(path), index));
+  }
+  return names;
+}
+
+std::set<std::string> keysOf(const std::map<std::string, std::string>& files) {
+  std::set<std::string> keys;
+  for (const auto& [path, digest] : files) keys.insert(path);
+  return keys;
+}
+
+// `bytes` with `size` random bytes written over them at `at`.
+std::string changedAt(std::string bytes, std::size_t at, unsigned seed) {
+  const std::string patch = test::randomBytes(1000, seed);
+  bytes.replace(at, patch.size(), patch);
+  return bytes;
+}
+
+const std::string chunkedBase = "https://u.example/game";
+
+// A release after a change in one place adds only the chunks around it and its file's new index
+// to the store, and leaves every file the store held as it was.
+TEST(MkManifestChunks, ASecondReleaseWritesOnlyItsNewChunks) {
+  test::ChunkedRelease release;
+  ASSERT_EQ(release.publish(chunkedBase), 0);
+  const auto before = storeContents(release);
+  const std::set<std::string> first = namedByRelease(release);
+  EXPECT_EQ(keysOf(before), first);
+  EXPECT_EQ(releaseLists(release), 1U);
+
+  release.folder.write("data/big.pak", changedAt(test::randomBytes(1'200'000, 1), 600'000, 7));
+  ASSERT_EQ(release.publish(chunkedBase), 0);
+  const auto after = storeContents(release);
+  for (const auto& [path, digest] : before) {
+    ASSERT_TRUE(after.contains(path)) << path;
+    EXPECT_EQ(after.at(path), digest) << path << " was written again";
+  }
+  std::set<std::string> added;
+  for (const auto& [path, digest] : after) {
+    if (!before.contains(path)) added.insert(path);
+  }
+  std::set<std::string> expected;
+  for (const std::string& name : namedByRelease(release)) {
+    if (!first.contains(name)) expected.insert(name);
+  }
+  EXPECT_EQ(added, expected);
+  EXPECT_TRUE(added.contains(release.indexFile("data/big.pak").filename().string()));
+  EXPECT_GE(added.size(), 2U);       // the index and a chunk at least
+  EXPECT_LE(added.size(), 1U + 3U);  // and no more than the chunks around the change
+  EXPECT_EQ(releaseLists(release), 2U);
+}
+
+// Pruned to the newest two releases, the store holds exactly what their entries name: what only
+// the first named is gone, and so is its list.
+TEST(MkManifestChunks, PruningKeepsWhatTheNewestReleasesNameAndNothingElse) {
+  test::ChunkedRelease release;
+  ASSERT_EQ(release.publish(chunkedBase), 0);
+  const std::set<std::string> first = namedByRelease(release);
+  // Both copies changed in one place, then one of them in another.
+  const std::string second = changedAt(test::randomBytes(1'200'000, 1), 200'000, 8);
+  release.folder.write("data/big.pak", second);
+  release.folder.write("data/copy.pak", second);
+  ASSERT_EQ(release.publish(chunkedBase), 0);
+  const std::set<std::string> secondNames = namedByRelease(release);
+  release.folder.write("data/big.pak", changedAt(second, 900'000, 9));
+  release.folder.write("data/text.dat", "new notes\n" + test::textBytes(500'000));
+  ASSERT_EQ(release.publish(chunkedBase, true, {"--keep-releases", "2"}), 0);
+  std::set<std::string> kept = namedByRelease(release);
+  kept.insert(secondNames.begin(), secondNames.end());
+
+  EXPECT_EQ(keysOf(storeContents(release)), kept);
+  EXPECT_EQ(releaseLists(release), 2U);
+  std::set<std::string> gone;
+  std::set_difference(first.begin(), first.end(), kept.begin(), kept.end(), std::inserter(gone, gone.end()));
+  EXPECT_FALSE(gone.empty()) << "the first release named nothing the later ones do not";
+
+  // Pruned again to one: the second release's own chunks go too.
+  ASSERT_EQ(release.publish(chunkedBase, true, {"--keep-releases", "1"}), 0);
+  EXPECT_EQ(keysOf(storeContents(release)), namedByRelease(release));
+  EXPECT_EQ(releaseLists(release), 1U);
+}
+
+// The store inside the folder is served with it but is no part of the release; each large file's
+// entry names its index, which a launcher without chunks passes over: it lists the very entries
+// of the same release made without chunks.
+TEST(MkManifestChunks, TheStoreIsLeftOutAndOldLaunchersListTheSameEntries) {
+  test::ChunkedRelease release;
+  ASSERT_EQ(release.publish(chunkedBase), 0);
+  const std::string chunked = test::readFile(release.folder.path() / "filelist.json");
+  for (const auto& entry : nlohmann::json::parse(chunked)["files"]) {
+    const std::string path = entry["path"];
+    EXPECT_FALSE(path.starts_with("chunks/")) << path;
+    EXPECT_EQ(entry.contains("chunks"), path != "Zentar.exe") << path;
+    if (!entry.contains("chunks")) continue;
+    const std::string index = test::readFile(release.indexFile(path));
+    EXPECT_EQ(entry["chunks"]["url"], chunkedBase + "/chunks/" + test::digestOf(index) + ".index");
+    EXPECT_EQ(entry["chunks"]["sha256"], test::digestOf(index));
+    EXPECT_EQ(entry["chunks"]["size"], index.size());
+    EXPECT_EQ(release.index(path).fileSize, fs::file_size(release.folder.path() / path));
+  }
+  const auto withChunks = decodeManifest(chunked);
+  ASSERT_TRUE(withChunks.has_value());
+  EXPECT_TRUE((*withChunks)[1].Chunks.has_value());
+
+  ASSERT_EQ(release.publish(chunkedBase, false, {"--exclude", "chunks/*"}), 0);
+  const auto whole = decodeFileList(test::readFile(release.folder.path() / "filelist.json"));
+  const auto old = decodeFileList(chunked);
+  ASSERT_TRUE(whole.has_value());
+  ASSERT_TRUE(old.has_value());
+  const auto fields = [](const FileList& list) {
+    std::vector<std::array<std::string, 4>> entries;
+    entries.reserve(list.Files.size());
+    for (const FileEntry& e : list.Files) entries.push_back({e.Name, e.Path, e.URL, e.SHA256});
+    return entries;
+  };
+  EXPECT_EQ(fields(*old), fields(*whole));
+  EXPECT_EQ(old->Files.size(), 4U);
+
+  // What the tool refuses: a store elsewhere with no address for it, a store's options without
+  // one, no size.
+  const test::TempDir elsewhere;
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } refusals[] = {
+      {{"--chunks", elsewhere.path().string()}, 1},
+      {{"--keep-releases", "2"}, 2},
+      {{"--chunks-url", "https://u.example/store"}, 2},
+      {{"--chunks", elsewhere.path().string(), "--chunks-url", "https://u.example/s", "--chunks-from", "0"}, 2},
+      {{"--chunks", elsewhere.path().string(), "--chunks-url", "https://u.example/s", "--keep-releases", "0"}, 2},
+  };
+  for (const auto& refusal : refusals) {
+    std::vector<std::string> arguments = refusal.arguments;
+    arguments.insert(arguments.end(), {release.folder.path().string(), chunkedBase});
+    EXPECT_EQ(test::runAndWait(ZENTARIA_MKMANIFEST, arguments).value(), refusal.status)
+        << testing::PrintToString(refusal.arguments);
+  }
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
 }  // namespace

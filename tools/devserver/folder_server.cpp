@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t chunkSize = 256 * 1024;
 
+// Where the chunk store is served.
+constexpr std::string_view storePrefix = "/chunks/";
+
 // The file below `folder` that the decoded request path names, or empty when the path is not a
 // plain relative one (every segment non-empty and neither "." nor "..").
 fs::path fileBelow(const fs::path& folder, const std::string& requestPath) {
@@ -37,8 +40,13 @@ FolderServer::FolderServer(Options options) : options_(std::move(options)) {
   server_.Get("/.*", [this](const httplib::Request& request, httplib::Response& response) {
     if (request.path == "/filelist.json") {
       serveManifest(response);
+    } else if (options_.chunks && request.path.starts_with(storePrefix)) {
+      if (serveFile(options_.chunks->store, request.path.substr(storePrefix.size() - 1), response)) {
+        response.set_header("Cache-Control", "public, max-age=31536000, immutable");
+      }
     } else {
-      serveFile(request, response);
+      serveFile(options_.folder, request.path, response);
+      if (request.path == "/filelist.json.sig") response.set_header("Cache-Control", "no-cache");
     }
   });
   server_.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
@@ -79,6 +87,18 @@ void FolderServer::serveManifest(httplib::Response& response) const {
   manifest.excludes = options_.excludes;
   manifest.excludes.emplace_back("filelist.json");
   manifest.excludes.emplace_back("filelist.json.sig");  // served as a file, never listed
+  if (options_.chunks) {
+    ChunkStoreOptions store;
+    store.folder = options_.chunks->store;
+    store.url = baseURL() + "/chunks";
+    manifest.chunks = std::move(store);
+    manifest.chunksFrom = options_.chunks->chunksFrom;
+    manifest.keepReleases = options_.chunks->keepReleases;
+    manifest.recordRelease = options_.chunks->keepReleases > 0;
+    // A store in the folder (at chunks/, where it is served) is no part of the release.
+    manifest.excludes.emplace_back("chunks/*");
+  }
+  const auto building = building_.lock();
   const auto built = buildManifest(manifest);
   if (!built) {
     response.status = 500;
@@ -90,11 +110,13 @@ void FolderServer::serveManifest(httplib::Response& response) const {
     for (const std::string& name : built->skippedEmpty) names += " " + name;
     options_.log("the manifest leaves out empty files (they cannot be downloaded):" + names);
   }
+  response.set_header("Cache-Control", "no-cache");
   response.set_content(built->json, "application/json");
 }
 
-void FolderServer::serveFile(const httplib::Request& request, httplib::Response& response) const {
-  const fs::path path = fileBelow(options_.folder, request.path);
+bool FolderServer::serveFile(const fs::path& folder, const std::string& requestPath,
+                             httplib::Response& response) const {
+  const fs::path path = fileBelow(folder, requestPath);
   std::error_code error;
   const bool regular = !path.empty() && fs::is_regular_file(path, error);
   const std::uintmax_t size = regular ? fs::file_size(path, error) : 0;
@@ -103,7 +125,7 @@ void FolderServer::serveFile(const httplib::Request& request, httplib::Response&
   if (!file->is_open()) {
     response.status = 404;
     response.set_content("not found\n", "text/plain");
-    return;
+    return false;
   }
   response.set_content_provider(static_cast<std::size_t>(size), "application/octet-stream",
                                 [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -113,6 +135,7 @@ void FolderServer::serveFile(const httplib::Request& request, httplib::Response&
                                   if (file->gcount() <= 0) return false;
                                   return sink.write(chunk.data(), static_cast<std::size_t>(file->gcount()));
                                 });
+  return true;
 }
 
 }  // namespace zentaria

@@ -157,16 +157,19 @@ Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
       if (size >= options.chunksFrom) {
         auto published = publishChunks(*options.chunks, path, size);
         if (!published) return std::unexpected(published.error());
-        entry["chunks"] = {{"url", published->indexURL}, {"sha256", published->indexSHA256}, {"size", published->indexSize}};
+        entry["chunks"] = {
+            {"url", published->indexURL}, {"sha256", published->indexSHA256}, {"size", published->indexSize}};
         built.chunked.emplace_back(relative, std::move(*published));
       }
     }
     entries.push_back(std::move(entry));
   }
-  if (options.chunks) {
+  if (options.chunks && options.recordRelease) {
     std::vector<std::string> indexNames;
+    indexNames.reserve(built.chunked.size());
     for (const auto& [relative, published] : built.chunked) indexNames.push_back(published.indexName);
-    if (Status recorded = recordRelease(*options.chunks, indexNames); !recorded) return std::unexpected(recorded.error());
+    if (Status recorded = recordRelease(*options.chunks, indexNames); !recorded)
+      return std::unexpected(recorded.error());
     if (options.keepReleases > 0) {
       auto pruned = pruneStore(*options.chunks, options.keepReleases);
       if (!pruned) return std::unexpected(pruned.error());

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chunk_store.h"
@@ -33,6 +33,11 @@ struct ManifestOptions {
   std::optional<ChunkStoreOptions> chunks{};
   std::uint64_t chunksFrom = 16 * 1024 * 1024;
   std::size_t keepReleases = 0;
+  // Whether the release's indexes are recorded in the store (and the store then pruned, with
+  // keepReleases). Off for a manifest that is no release of the store's owner (the devserver's,
+  // made for every request, beside a store a publisher keeps): the store's chunks are written
+  // all the same, and nothing of it is removed.
+  bool recordRelease = true;
 };
 
 struct BuiltManifest {

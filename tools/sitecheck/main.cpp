@@ -5,7 +5,10 @@
 // fetches every listed file (N at once, 4 by default) and hashes it without writing it anywhere.
 // With --keys (the launcher's publisher keys, each as its build setting takes it or a PEM file of
 // the key, public or private) the manifest's signature is checked too, its expiry reported and
-// one within 7 days warned of.
+// one within 7 days warned of. Where entries name chunk indexes, each index and every distinct
+// chunk the indexes name is fetched (over the same N connections) and checked as the launcher
+// checks it, and answers that caches may not keep (a chunk's, an index's) or may keep too long
+// (the manifest's) are warned of.
 // With --from, the site is checked before it goes live: BASE_URL is the live address the manifest
 // was made (and signed) for, and everything is fetched from STAGING_URL, where the same folder is
 // served until it is copied live.
@@ -67,9 +70,13 @@ class ProgressLine {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     const std::uint64_t bytes = progress_.bytes;
     const std::string rate = zentaria::byteSize(seconds > 0 ? static_cast<std::uint64_t>(bytes / seconds) : 0);
-    std::fprintf(stderr, "%schecked %zu of %zu entries, %s, %s/s, %zu problems so far%s", terminal_ ? "\r" : "",
-                 progress_.done.load(), progress_.entries.load(), zentaria::byteSize(bytes).c_str(), rate.c_str(),
-                 progress_.problems.load(), terminal_ ? "\x1b[K" : "\n");
+    const std::size_t chunks = progress_.chunks;
+    const std::string ofChunks =
+        chunks == 0 ? std::string()
+                    : ", " + std::to_string(progress_.chunksDone.load()) + " of " + std::to_string(chunks) + " chunks";
+    std::fprintf(stderr, "%schecked %zu of %zu entries%s, %s, %s/s, %zu problems so far%s", terminal_ ? "\r" : "",
+                 progress_.done.load(), progress_.entries.load(), ofChunks.c_str(), zentaria::byteSize(bytes).c_str(),
+                 rate.c_str(), progress_.problems.load(), terminal_ ? "\x1b[K" : "\n");
     std::fflush(stderr);
   }
 

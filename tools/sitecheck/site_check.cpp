@@ -5,15 +5,18 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
+#include "cache_rules.h"
+#include "chunk_check.h"
 #include "core/ascii.h"
 #include "core/hex.h"
-#include "core/worker_threads.h"
+#include "core/sha256.h"
+#include "fetch_jobs.h"
 #include "manifest_builder.h"
 #include "net/http_url.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
-#include "core/sha256.h"
 #include "updater/signature_fetch.h"
 #include "updater/sync_messages.h"
 
@@ -135,18 +138,6 @@ class BodySink final : public ResponseSink {
 
 SiteProblem manifestProblem(std::string message) { return {ProblemKind::Manifest, 0, {}, std::move(message)}; }
 
-// Whether a Cache-Control value tells every cache to ask the site again before it serves a kept
-// answer: no-cache, no-store or max-age=0 among its directives.
-bool asksCachesToRevalidate(std::string_view cacheControl) {
-  for (std::size_t start = 0; start <= cacheControl.size();) {
-    const std::size_t comma = std::min(cacheControl.find(',', start), cacheControl.size());
-    const std::string directive = lowerAscii(trim(cacheControl.substr(start, comma - start), " \t"));
-    if (directive == "no-cache" || directive == "no-store" || directive == "max-age=0") return true;
-    start = comma + 1;
-  }
-  return false;
-}
-
 // Whether an Age value shows an answer that a cache kept: a number of seconds above 0. A cache
 // adds "Age: 0" to an answer it has just had from the site (asked again, as no-cache tells it),
 // and a value that is no number is ignored, as caches ignore it.
@@ -158,25 +149,36 @@ bool showsAKeptAnswer(std::string_view age) {
 // A manifest or signature that a cache may keep serves a new release's players the previous one's
 // (a signature beside another manifest fails every sync; without keys, files replaced under the
 // same address fail their digests), for as long as the cache keeps it. Only what shows a kept
-// answer, or the cache's leave to keep one, is warned of.
-void warnOfCaches(SiteReport& report, const std::string& url, const ResponseHead& answer) {
+// answer, or the cache's leave to keep one, is warned of. Beside a chunk store, whose files are
+// served to be kept for ever, a manifest given the store's rule is the likely slip, and is named
+// as such (`chunked`).
+void warnOfCaches(SiteReport& report, const std::string& url, const ResponseHead& answer, bool chunked = false) {
   if (showsAKeptAnswer(answer.age)) {
     report.warnings.push_back(url + " came from a cache (it carries an Age header): players may be served an older " +
                               "one than the site holds; see that the cache asks the site each time");
-  } else if (!asksCachesToRevalidate(answer.cacheControl)) {
+  } else if (chunked && keepsWithoutAsking(answer.cacheControl, storeCacheSeconds)) {
     report.warnings.push_back(
-        url + " has no \"Cache-Control: no-cache\" (" +
-        (answer.cacheControl.empty() ? std::string("none at all") : "\"" + answer.cacheControl + "\"") +
-        "): a cache between the site and its players may keep the previous release's for a " +
-        "while after each release");
+        url + " lets caches keep it without asking the site (" + quotedCacheControl(answer.cacheControl) +
+        "): players would be served this release's manifest long after the next one; only the chunk store's " +
+        "files may be kept so, the manifest must be revalidated: send \"Cache-Control: no-cache\" with it");
+  } else if (!asksCachesToRevalidate(answer.cacheControl)) {
+    report.warnings.push_back(url + " has no \"Cache-Control: no-cache\" (" + quotedCacheControl(answer.cacheControl) +
+                              "): a cache between the site and its players may keep the previous release's for a " +
+                              "while after each release");
   }
 }
 
-// An entry has at most one problem of each kind, so the order is total.
+// By entry, then kind; problems of one entry and kind (an entry's chunks') keep their order.
 void sortProblems(std::vector<SiteProblem>& problems) {
-  std::sort(problems.begin(), problems.end(), [](const SiteProblem& a, const SiteProblem& b) {
-    return a.entry != b.entry ? a.entry < b.entry : a.kind < b.kind;
+  std::vector<std::size_t> order(problems.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&problems](std::size_t a, std::size_t b) {
+    return std::tie(problems[a].entry, problems[a].kind, a) < std::tie(problems[b].entry, problems[b].kind, b);
   });
+  std::vector<SiteProblem> sorted;
+  sorted.reserve(problems.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(problems[i]));
+  problems = std::move(sorted);
 }
 
 }  // namespace
@@ -193,6 +195,8 @@ std::string_view problemKindName(ProblemKind kind) {
     case ProblemKind::EmptyBody: return "empty-body";
     case ProblemKind::Mismatch: return "mismatch";
     case ProblemKind::Transport: return "transport";
+    case ProblemKind::ChunkIndex: return "chunk-index";
+    case ProblemKind::Chunk: return "chunk";
   }
   return "?";
 }
@@ -260,13 +264,15 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
       report.problems.push_back(manifestProblem(sync_messages::manifestFailed(got.error())));
       return report;
     }
-    if (sink.head.status == 200) warnOfCaches(report, url, sink.head);
     if (signature) {
       if (Status same = checkSignedManifest(*signature, sink.body.size(), toHex(sha256Of(sink.body))); !same) {
         report.problems.push_back(manifestProblem(same.error().message));
       }
     }
     auto decoded = decodeManifest(sink.body);
+    bool chunked = false;
+    for (std::size_t i = 0; decoded && !chunked && i < decoded->size(); ++i) chunked = (*decoded)[i].Chunks.has_value();
+    if (sink.head.status == 200) warnOfCaches(report, url, sink.head, chunked);
     if (!decoded) {
       report.problems.push_back(manifestProblem(decoded.error().message));
       return report;
@@ -314,10 +320,8 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
 
   // Each job takes the next entry to fetch, over its own connection; each result has its own slot.
   std::vector<Fetched> fetched(list.size());
-  std::atomic<std::size_t> next{0};
-  const auto job = [&] {
-    HttpClient client(options.http);
-    for (std::size_t i; (i = next++) < list.size();) {
+  fetchAll(options.http, options.jobs, list.size(), [&]() -> FetchJob {
+    return [&](HttpClient& client, std::size_t i) {
       // An address the launcher cannot fetch is reported as such, not fetched.
       if (const FileEntryView entry = list[i]; parseHttpUrl(std::string(entry.URL))) {
         fetched[i] = fetchEntry(client, entry, fetchedURL(entry), i, progress);
@@ -326,12 +330,32 @@ SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progres
         if (fetched[i].problem) ++progress->problems;
         ++progress->done;
       }
-    }
-  };
-  {
-    // With no thread to spare, the jobs started so far, or this thread, fetch the rest.
-    const WorkerThreads jobs(std::max(1u, options.jobs), job);
-    if (jobs.empty()) job();
+    };
+  });
+
+  // The chunk indexes, once every entry's own file is known (an index is checked against the size
+  // of the file served), and the chunks they name.
+  std::vector<ChunkedEntry> chunkedEntries;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const FileEntryView entry = list[i];
+    if (!entry.Chunks) continue;
+    ChunkedEntry chunked{i,  std::string(entry.Path),           std::string(entry.Chunks->URL),
+                         {}, std::string(entry.Chunks->SHA256), entry.Chunks->size,
+                         {}};
+    chunked.fetchURL = staging.empty() || !entry.Chunks->URL.starts_with(live)
+                           ? chunked.indexURL
+                           : staging + std::string(entry.Chunks->URL.substr(live.size()));
+    if (parseHttpUrl(std::string(entry.URL)) && !fetched[i].problem) chunked.fileSize = fetched[i].bytes;
+    chunkedEntries.push_back(std::move(chunked));
+  }
+  if (!chunkedEntries.empty()) {
+    ChunkCheck chunks = checkChunks(options, chunkedEntries, progress);
+    report.chunkedEntries = chunkedEntries.size();
+    report.chunks = chunks.chunks;
+    report.chunkBytes = chunks.storedBytes;
+    found.insert(found.end(), std::make_move_iterator(chunks.problems.begin()),
+                 std::make_move_iterator(chunks.problems.end()));
+    report.warnings.insert(report.warnings.end(), chunks.warnings.begin(), chunks.warnings.end());
   }
 
   for (Fetched& result : fetched) {

@@ -27,9 +27,17 @@ enum class ProblemKind {
   EmptyBody,   // the file's URL answers 200 with no byte
   Mismatch,    // the bytes served do not have the listed digest
   Transport,   // the file cannot be fetched at all
+  // Of an entry that names a chunk index: the launchers that sync by chunks fall back to the
+  // whole file, so the sync succeeds, but a player with an older copy downloads all of it.
+  ChunkIndex,  // the index cannot be fetched, is not the one the entry names, or cannot be used
+  Chunk,       // a chunk an index names is missing from the store, or holds other bytes
 };
 
-inline constexpr std::size_t problemKindCount = 10;
+inline constexpr std::size_t problemKindCount = 12;
+
+// Whether `kind` is one of a chunk store's, which a report of a manifest that names no chunk
+// index leaves out of its counts.
+inline bool isChunkKind(ProblemKind kind) { return kind == ProblemKind::ChunkIndex || kind == ProblemKind::Chunk; }
 
 // The report's one word for a kind ("case-clash"), also its key in JSON.
 std::string_view problemKindName(ProblemKind kind);
@@ -53,6 +61,8 @@ struct SiteCheckProgress {
   std::atomic<std::size_t> done{0};     // entries fetched (or found unfetchable)
   std::atomic<std::uint64_t> bytes{0};  // bytes of files received (200 answers), decoded
   std::atomic<std::size_t> problems{0};
+  std::atomic<std::size_t> chunks{0};      // distinct chunks the chunk indexes name, once they are known
+  std::atomic<std::size_t> chunksDone{0};  // of those, fetched (or found unfetchable)
 };
 
 struct SiteCheckOptions {
@@ -78,6 +88,11 @@ struct SiteReport {
   std::vector<SiteProblem> problems;  // by entry, then kind
   std::string signatureExpires;       // when the signature checked expires; empty when none was
   std::vector<std::string> warnings;  // what is sound now but will not stay so
+  // Of the entries that name a chunk index (none in a manifest without chunks): how many do, the
+  // sound indexes' distinct chunks, and the chunks' stored bytes received.
+  std::size_t chunkedEntries = 0;
+  std::size_t chunks = 0;
+  std::uint64_t chunkBytes = 0;
 
   bool sound() const { return problems.empty(); }
 };
@@ -86,9 +101,13 @@ struct SiteReport {
 // its decoder), checks every entry's text, then fetches every listed file over `jobs`
 // connections, hashing each body as it arrives without keeping it, and reports every problem
 // found instead of stopping at the first. An entry whose URL the launcher cannot fetch is not
-// fetched. With keys in the options, the manifest's signature is fetched first and checked as
-// those launchers check it: a signature that does not hold is a problem of the manifest, and one
-// that expires within signatureWarningTime a warning. `progress`, when given, is kept up to date.
+// fetched. Where entries name chunk indexes, the indexes and every distinct chunk they name are
+// fetched and checked too, over the same number of connections (see checkChunks), and the
+// answers' Cache-Control warned of: a chunk or index that caches may not keep for a day, and a
+// manifest that caches may keep without asking the site. With keys in the options, the
+// manifest's signature is fetched first and checked as those launchers check it: a signature
+// that does not hold is a problem of the manifest, and one that expires within
+// signatureWarningTime a warning. `progress`, when given, is kept up to date.
 // Blocks until done; safe from any thread.
 SiteReport checkSite(const SiteCheckOptions& options, SiteCheckProgress* progress = nullptr);
 

@@ -15,6 +15,12 @@ std::array<std::size_t, problemKindCount> countByKind(const SiteReport& report) 
   return counts;
 }
 
+// The kinds a report counts: a chunk store's only where the manifest names one, so that the report
+// of a site without chunks reads as it always has.
+bool counted(const SiteReport& report, std::size_t kind) {
+  return report.chunkedEntries > 0 || !isChunkKind(static_cast<ProblemKind>(kind));
+}
+
 std::string line(const char* format, auto... values) {
   char text[512];
   std::snprintf(text, sizeof text, format, values...);
@@ -39,10 +45,15 @@ std::string textReport(const SiteReport& report, std::string_view baseURL) {
   std::string text = "site      " + displayText(baseURL) + "\n";
   text += line("entries   %zu\n", report.entries);
   text += line("bytes     %llu (%s)\n", static_cast<unsigned long long>(report.bytes), byteSize(report.bytes).c_str());
+  if (report.chunkedEntries > 0) {
+    text += line("chunks    %zu in the indexes of %zu entr%s, %s stored\n", report.chunks, report.chunkedEntries,
+                 report.chunkedEntries == 1 ? "y" : "ies", byteSize(report.chunkBytes).c_str());
+  }
   if (!report.signatureExpires.empty()) text += "signature valid until " + report.signatureExpires + "\n";
   text += line("problems  %zu\n", report.problems.size());
   const auto counts = countByKind(report);
   for (std::size_t k = 0; k < problemKindCount; ++k) {
+    if (!counted(report, k)) continue;
     text += line("  %-11s %zu\n", std::string(problemKindName(static_cast<ProblemKind>(k))).c_str(), counts[k]);
   }
   if (!report.problems.empty()) text += "\n";
@@ -66,7 +77,9 @@ std::string textReport(const SiteReport& report, std::string_view baseURL) {
 std::string jsonReport(const SiteReport& report, std::string_view baseURL) {
   nlohmann::ordered_json byKind = nlohmann::ordered_json::object();
   const auto counts = countByKind(report);
-  for (std::size_t k = 0; k < problemKindCount; ++k) byKind[problemKindName(static_cast<ProblemKind>(k))] = counts[k];
+  for (std::size_t k = 0; k < problemKindCount; ++k) {
+    if (counted(report, k)) byKind[problemKindName(static_cast<ProblemKind>(k))] = counts[k];
+  }
   nlohmann::ordered_json problems = nlohmann::ordered_json::array();
   for (const SiteProblem& problem : report.problems) {
     const bool ofTheManifest = problem.kind == ProblemKind::Manifest;
@@ -82,6 +95,11 @@ std::string jsonReport(const SiteReport& report, std::string_view baseURL) {
                               {"problems_by_kind", byKind},
                               {"problems", problems},
                               {"warnings", report.warnings}};
+  if (report.chunkedEntries > 0) {
+    json["chunked_entries"] = report.chunkedEntries;
+    json["chunks"] = report.chunks;
+    json["chunk_bytes"] = report.chunkBytes;
+  }
   if (!report.signatureExpires.empty()) json["signature_expires"] = report.signatureExpires;
   return json.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
