@@ -15,7 +15,9 @@ ChunkDecoder::ChunkDecoder() : context_(std::make_unique<Context>()) {}
 ChunkDecoder::~ChunkDecoder() = default;
 
 Result<std::string> ChunkDecoder::decode(const ChunkRecord& chunk, std::string_view stored) {
-  const auto refused = [&chunk](const std::string& why) { return fail("the chunk " + toHex(chunk.digest) + " " + why); };
+  const auto refused = [&chunk](const std::string& why) {
+    return fail("the chunk " + toHex(chunk.digest) + " " + why);
+  };
   if (stored.size() != chunk.storedSize) {
     return refused("came with " + std::to_string(stored.size()) + " bytes, not the " +
                    std::to_string(chunk.storedSize) + " its index names");
@@ -28,7 +30,8 @@ Result<std::string> ChunkDecoder::decode(const ChunkRecord& chunk, std::string_v
     if (ZSTD_getFrameContentSize(stored.data(), stored.size()) != chunk.size) return refused("does not decode");
     if (context_->decoder == nullptr) return refused("cannot be decoded: the decoder cannot start");
     bytes.resize(chunk.size);
-    const std::size_t n = ZSTD_decompressDCtx(context_->decoder, bytes.data(), bytes.size(), stored.data(), stored.size());
+    const std::size_t n =
+        ZSTD_decompressDCtx(context_->decoder, bytes.data(), bytes.size(), stored.data(), stored.size());
     if (ZSTD_isError(n) != 0 || n != chunk.size) return refused("does not decode");
   }
   if (sha256Of(bytes) != chunk.digest) return refused("holds other bytes than its name says");

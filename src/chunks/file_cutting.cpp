@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <optional>
 
 #include "core/worker_threads.h"
 
@@ -31,7 +30,8 @@ class Window {
       base_ = from;
       valid_ = keep;
       while (base_ + valid_ < wanted) {
-        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(bytes_.size() - valid_, size_ - (base_ + valid_)));
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes_.size() - valid_, size_ - (base_ + valid_)));
         auto read = file_.readAt(base_ + valid_, std::span(reinterpret_cast<char*>(bytes_.data()) + valid_, room));
         if (!read) return std::unexpected(read.error());
         if (*read == 0) return fail("the file ended before its " + std::to_string(size_) + " bytes");
@@ -39,7 +39,8 @@ class Window {
       }
     }
     const std::size_t offset = static_cast<std::size_t>(from - base_);
-    return std::span<const std::uint8_t>(bytes_.data() + offset, static_cast<std::size_t>(std::min<std::uint64_t>(valid_ - offset, size_ - from)));
+    return std::span<const std::uint8_t>(
+        bytes_.data() + offset, static_cast<std::size_t>(std::min<std::uint64_t>(valid_ - offset, size_ - from)));
   }
 
  private:
@@ -50,19 +51,17 @@ class Window {
   std::size_t valid_ = 0;
 };
 
-// One thread's stretch [begin, end) and what it found: its cuts (the end of each piece, in order)
-// and, past `end`, the first cut shared with the pieces cut from `end` on (none when `end` is the
-// file's end).
+// One thread's stretch [begin, end) and its cuts (the end of each piece, in order), past `end` up
+// to the first cut shared with the pieces cut from `end` on.
 struct Stretch {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
   std::vector<std::uint64_t> cuts;
-  std::optional<std::uint64_t> met;
   Status outcome;
 };
 
-Status cutStretch(const OpenFile& file, std::uint64_t size, const ChunkParameters& parameters, const PieceVisitor& visit,
-                  Stretch& stretch) {
+Status cutStretch(const OpenFile& file, std::uint64_t size, const ChunkParameters& parameters,
+                  const PieceVisitor& visit, Stretch& stretch) {
   const ChunkCutter cutter(parameters);
   Window window(file, size, (std::size_t{1} << 20) + std::size_t{2} * parameters.max);
   std::uint64_t at = stretch.begin;
@@ -74,15 +73,13 @@ Status cutStretch(const OpenFile& file, std::uint64_t size, const ChunkParameter
         if (!bytes) return std::unexpected(bytes.error());
         other += cutter.next(*bytes);
       }
-      if (other == at) {
-        stretch.met = at;
-        return {};
-      }
+      if (other == at) return {};  // the next stretch's cuts go on from here
     }
     auto bytes = window.at(at, parameters.max);
     if (!bytes) return std::unexpected(bytes.error());
     const std::size_t length = cutter.next(*bytes);
-    if (Status seen = visit(FilePiece{at, static_cast<std::uint32_t>(length)}, bytes->first(length)); !seen) return seen;
+    if (Status seen = visit(FilePiece{at, static_cast<std::uint32_t>(length)}, bytes->first(length)); !seen)
+      return seen;
     at += length;
     stretch.cuts.push_back(at);
   }
@@ -101,7 +98,7 @@ Result<std::vector<FilePiece>> cutFile(const OpenFile& file, std::uint64_t size,
   const std::uint64_t length = (size / count + unit - 1) / unit * unit;
   std::vector<Stretch> stretches;
   for (std::uint64_t begin = 0; begin < size; begin += length) {
-    stretches.push_back(Stretch{begin, std::min(size, begin + length), {}, {}, {}});
+    stretches.push_back(Stretch{begin, std::min(size, begin + length), {}, {}});
   }
   std::atomic<std::size_t> next{0};
   const auto work = [&] {

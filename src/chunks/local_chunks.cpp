@@ -44,23 +44,24 @@ Result<LocalChunks> placeLocalChunks(const ChunkIndex& index, std::span<const Op
   for (const OpenFile* source : sources) {
     const auto size = source->sizeWhenOpened();
     if (!size || *size == 0) continue;
-    const auto cut = cutFile(*source, *size, index.parameters, threads,
-                             [&](const FilePiece& piece, std::span<const std::uint8_t> bytes) -> Status {
-                               if (!sizes.contains(piece.size)) return {};
-                               const auto found = first.find(sha256Of(std::string_view(
-                                   reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-                               if (found == first.end() || index.chunks[found->second].size != piece.size) return {};
-                               if (claimed[found->second].exchange(true)) return {};
-                               const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                               for (std::size_t place = found->second; place != none; place = nextPlace[place]) {
-                                 if (Status written = rebuilt.writeAt(offsets[place], text); !written) {
-                                   writeFailed = true;
-                                   return written;
-                                 }
-                                 placedBytes += piece.size;
-                               }
-                               return {};
-                             });
+    const auto cut =
+        cutFile(*source, *size, index.parameters, threads,
+                [&](const FilePiece& piece, std::span<const std::uint8_t> bytes) -> Status {
+                  if (!sizes.contains(piece.size)) return {};
+                  const auto found =
+                      first.find(sha256Of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+                  if (found == first.end() || index.chunks[found->second].size != piece.size) return {};
+                  if (claimed[found->second].exchange(true)) return {};
+                  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                  for (std::size_t place = found->second; place != none; place = nextPlace[place]) {
+                    if (Status written = rebuilt.writeAt(offsets[place], text); !written) {
+                      writeFailed = true;
+                      return written;
+                    }
+                    placedBytes += piece.size;
+                  }
+                  return {};
+                });
     // A source that cannot be read holds nothing for us; a failed write fails the rebuild.
     if (!cut && writeFailed) return std::unexpected(cut.error());
   }

@@ -75,9 +75,8 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
     std::filesystem::path staged = stagedPathIn(native.parent_path());
     // Created with its mark, open for deleting but sharing neither that nor writing: while any
     // handle of it is open, no other process can delete, rename or write it.
-    HANDLE file =
-        CreateFileW(staged.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                    stagedMark, nullptr);
+    HANDLE file = CreateFileW(staged.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                              CREATE_NEW, stagedMark, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < attempts) continue;

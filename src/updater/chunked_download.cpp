@@ -97,8 +97,8 @@ class ServerChunks final : public ChunkSupply {
   Result<std::string> take(std::size_t place) override {
     const ChunkRecord& chunk = index_.chunks[place];
     BodySink sink(chunk.storedSize);
-    if (Status fetched = fetchInto(client_, ahead_, aheadNumber(entry_, chunkPart(place)), chunkAddress(indexURL_, chunk),
-                                   sink, std::uint64_t{chunk.storedSize});
+    if (Status fetched = fetchInto(client_, ahead_, aheadNumber(entry_, chunkPart(place)),
+                                   chunkAddress(indexURL_, chunk), sink, std::uint64_t{chunk.storedSize});
         !fetched) {
       return std::unexpected(fetched.error());
     }
@@ -114,7 +114,8 @@ class ServerChunks final : public ChunkSupply {
 };
 
 // The index, checked against its entry.
-Result<ChunkIndex> fetchIndex(HttpClient& client, RequestsAhead& ahead, std::size_t entry, const ChunkIndexRef& chunks) {
+Result<ChunkIndex> fetchIndex(HttpClient& client, RequestsAhead& ahead, std::size_t entry,
+                              const ChunkIndexRef& chunks) {
   if (chunks.size > largestChunkIndexBytes) return fail("the chunk index is larger than an index may be");
   const std::string url(chunks.URL);
   IndexSink sink(chunks.size);
@@ -175,6 +176,7 @@ std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, Requ
     if (auto source = OpenFile::openForReading(left)) opened.push_back(std::move(*source));
   }
   std::vector<const OpenFile*> sources;
+  sources.reserve(opened.size());
   for (const OpenFile& source : opened) sources.push_back(&source);
   const auto local = placeLocalChunks(*index, sources, staged, cuttingThreads());
   if (!local) return fail(sync_messages::writeFailed(local.error()));

@@ -15,8 +15,8 @@
 #include "core/hand_over.h"
 #include "core/open_file.h"
 #include "core/sequence_checker.h"
-#include "core/worker_threads.h"
 #include "core/sha256.h"
+#include "core/worker_threads.h"
 
 namespace zentaria {
 

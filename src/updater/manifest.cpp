@@ -124,10 +124,10 @@ class FileListReader final : public nlohmann::json_sax<Json> {
       expect_ = keyIs(name, "files") ? Expect::Files : Expect::Ignored;
       afterValue_ = Expect::ManifestKey;
     } else if (expect_ == Expect::ChunkKey) {
-      chunkField_ = keyIs(name, "url") ? ChunkField::URL
+      chunkField_ = keyIs(name, "url")      ? ChunkField::URL
                     : keyIs(name, "sha256") ? ChunkField::SHA256
-                    : keyIs(name, "size") ? ChunkField::Size
-                                          : ChunkField::None;
+                    : keyIs(name, "size")   ? ChunkField::Size
+                                            : ChunkField::None;
       expect_ = chunkField_ != ChunkField::None ? Expect::ChunkField : Expect::Ignored;
       afterValue_ = Expect::ChunkKey;
     } else if (keyIs(name, "chunks")) {
@@ -168,7 +168,19 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   }
 
  private:
-  enum class Expect { Manifest, ManifestKey, Files, Entry, EntryKey, Field, Chunks, ChunkKey, ChunkField, Ignored, Done };
+  enum class Expect {
+    Manifest,
+    ManifestKey,
+    Files,
+    Entry,
+    EntryKey,
+    Field,
+    Chunks,
+    ChunkKey,
+    ChunkField,
+    Ignored,
+    Done
+  };
   enum class ChunkField { None, URL, SHA256, Size };
 
   // An entry's "chunks" while it is read: an object of a string "url", a string "sha256" and a
@@ -183,10 +195,10 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   };
 
   bool setChunks() {
-    const bool usable = !chunks_.wrong && !chunks_.url.empty() && isLowerHex(chunks_.sha256, 32) && chunks_.size &&
-                        *chunks_.size > 0;
-    const Status set =
-        list.setChunks(usable ? std::optional(ChunkIndexRef{chunks_.url, chunks_.sha256, *chunks_.size}) : std::nullopt);
+    const bool usable =
+        !chunks_.wrong && !chunks_.url.empty() && isLowerHex(chunks_.sha256, 32) && chunks_.size && *chunks_.size > 0;
+    const Status set = list.setChunks(usable ? std::optional(ChunkIndexRef{chunks_.url, chunks_.sha256, *chunks_.size})
+                                             : std::nullopt);
     if (!set) error = set.error().message;
     return static_cast<bool>(set);
   }
@@ -196,12 +208,16 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     switch (chunkField_) {
       case ChunkField::URL:
       case ChunkField::SHA256:
-        if (text == nullptr) chunks_.wrong = true;
-        else (chunkField_ == ChunkField::URL ? chunks_.url : chunks_.sha256) = *text;
+        if (text == nullptr)
+          chunks_.wrong = true;
+        else
+          (chunkField_ == ChunkField::URL ? chunks_.url : chunks_.sha256) = *text;
         break;
       case ChunkField::Size:
-        if (pendingNumber_) chunks_.size = *pendingNumber_;
-        else chunks_.wrong = true;
+        if (pendingNumber_)
+          chunks_.size = pendingNumber_;
+        else
+          chunks_.wrong = true;
         break;
       case ChunkField::None: break;
     }

@@ -12,6 +12,7 @@
 
 #include "core/file_replacement.h"
 #include "core/hand_over.h"
+#include "core/sha256.h"
 #include "net/requests_ahead.h"
 #include "settings/launcher_settings.h"
 #include "updater/chunked_download.h"
@@ -21,7 +22,6 @@
 #include "updater/game_path.h"
 #include "updater/manifest.h"
 #include "updater/manifest_signature.h"
-#include "core/sha256.h"
 #include "updater/signature_fetch.h"
 #include "updater/sync_messages.h"
 
@@ -165,7 +165,7 @@ class StaleFetcher final : public StaleEntries {
       const auto path = checkGamePath(entry.Path);
       if (!path || !lowestFor(*path, index)) continue;
       // A file the sync will rebuild from its chunks needs its chunk index first, not the file.
-      if (rebuildsFromChunks(entry, *path)) {
+      if (entry.Chunks && rebuildsFromChunks(entry, *path)) {
         items.emplace_back(aheadNumber(index, indexPart), std::string(entry.Chunks->URL));
       } else {
         items.emplace_back(aheadNumber(index), std::string(entry.URL));

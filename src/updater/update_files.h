@@ -24,10 +24,10 @@ namespace zentaria {
 // are a download's either way.
 //
 // Once the manifest has been decoded whole (and, signed, checked), the files found stale (or the
-// chunk indexes of those to be rebuilt, and then their chunks) are asked for ahead of the sync, many at once (see RequestsAhead), while the sync still checks, reports,
-// writes and verifies the entries one after another in order: an answer fetched ahead is written
-// only in its entry's turn, and an entry whose transfer ahead failed in any way is fetched again
-// then, with that outcome.
+// chunk indexes of those to be rebuilt, and then their chunks) are asked for ahead of the sync, many at once (see
+// RequestsAhead), while the sync still checks, reports, writes and verifies the entries one after another in order: an
+// answer fetched ahead is written only in its entry's turn, and an entry whose transfer ahead failed in any way is
+// fetched again then, with that outcome.
 //
 // One sync per game folder at a time: while another process or thread syncs the working
 // directory, this one shows "Başka bir güncelleme sürüyor, bekleniyor..." on `statusLabel` and

@@ -87,14 +87,15 @@ TEST(ChunkParameters, OnlySizesACutterFollowsAreValid) {
     ChunkParameters parameters;
     bool valid;
   } cases[] = {
-      {{16 * 1024, 64 * 1024, 256 * 1024}, true},   {{4096, 4096, 4096}, true},
-      {{4096, 4096 * 1024, 4096 * 1024}, true},     {{2048, 4096, 8192}, false},  // min below 4 KiB
-      {{16 * 1024, 48 * 1024, 256 * 1024}, false},  // average not a power of two
-      {{64 * 1024, 32 * 1024, 256 * 1024}, false},  {{16 * 1024, 64 * 1024, 32 * 1024}, false},
+      {{16 * 1024, 64 * 1024, 256 * 1024}, true},       {{4096, 4096, 4096}, true},
+      {{4096, 4096 * 1024, 4096 * 1024}, true},         {{2048, 4096, 8192}, false},  // min below 4 KiB
+      {{16 * 1024, 48 * 1024, 256 * 1024}, false},                                    // average not a power of two
+      {{64 * 1024, 32 * 1024, 256 * 1024}, false},      {{16 * 1024, 64 * 1024, 32 * 1024}, false},
       {{16 * 1024, 64 * 1024, 8 * 1024 * 1024}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.parameters.valid(), c.valid) << c.parameters.min << "/" << c.parameters.average << "/" << c.parameters.max;
+    EXPECT_EQ(c.parameters.valid(), c.valid)
+        << c.parameters.min << "/" << c.parameters.average << "/" << c.parameters.max;
   }
 }
 

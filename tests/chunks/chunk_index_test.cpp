@@ -62,8 +62,7 @@ TEST(ChunkIndex, AnIndexNoFileCanBeRebuiltFromIsRefused) {
       {"a raw chunk stored at another size",
        withIndex([&](ChunkIndex& index) { firstOf(ChunkEncoding::Raw)(index).storedSize += 1; }),
        "wrong about a raw chunk's stored size"},
-      {"a compressed chunk no smaller",
-       withIndex([&](ChunkIndex& index) {
+      {"a compressed chunk no smaller", withIndex([&](ChunkIndex& index) {
          ChunkRecord& chunk = firstOf(ChunkEncoding::Zstd)(index);
          chunk.storedSize = chunk.size;
        }),
@@ -77,7 +76,8 @@ TEST(ChunkIndex, AnIndexNoFileCanBeRebuiltFromIsRefused) {
   for (const Case& c : cases) {
     const auto decoded = decodeChunkIndex(c.text);
     ASSERT_FALSE(decoded) << c.what;
-    EXPECT_TRUE(decoded.error().message.starts_with("the chunk index is ")) << c.what << ": " << decoded.error().message;
+    EXPECT_TRUE(decoded.error().message.starts_with("the chunk index is "))
+        << c.what << ": " << decoded.error().message;
     EXPECT_NE(decoded.error().message.find(c.says), std::string::npos) << c.what << ": " << decoded.error().message;
   }
 }

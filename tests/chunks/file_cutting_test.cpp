@@ -34,7 +34,8 @@ TEST(FileCutting, ThreadsCutAsOnePassDoes) {
   test::TempDir dir;
   const std::string mixed = test::mixedBytes(40 << 20, 9);
   std::string runs = test::mixedBytes(50 << 20, 10);
-  for (const std::size_t at : {std::size_t{16} << 20, std::size_t{33} << 20}) runs.replace(at - 700'000, 1'500'000, 1'500'000, '\0');
+  for (const std::size_t at : {std::size_t{16} << 20, std::size_t{33} << 20})
+    runs.replace(at - 700'000, 1'500'000, 1'500'000, '\0');
   struct Case {
     const char* what;
     std::string_view content;
@@ -54,15 +55,16 @@ TEST(FileCutting, ThreadsCutAsOnePassDoes) {
     ASSERT_TRUE(file) << file.error().message;
     std::mutex mutex;
     std::map<std::uint64_t, std::uint32_t> seen;
-    const auto cut = cutFile(*file, c.content.size(), c.parameters, c.threads,
-                             [&](const FilePiece& piece, std::span<const std::uint8_t> bytes) -> Status {
-                               EXPECT_EQ(bytes.size(), piece.size);
-                               EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(),
-                                                      reinterpret_cast<const std::uint8_t*>(c.content.data()) + piece.offset));
-                               const std::lock_guard lock(mutex);
-                               seen[piece.offset] = piece.size;
-                               return {};
-                             });
+    const auto cut =
+        cutFile(*file, c.content.size(), c.parameters, c.threads,
+                [&](const FilePiece& piece, std::span<const std::uint8_t> bytes) -> Status {
+                  EXPECT_EQ(bytes.size(), piece.size);
+                  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(),
+                                         reinterpret_cast<const std::uint8_t*>(c.content.data()) + piece.offset));
+                  const std::lock_guard lock(mutex);
+                  seen[piece.offset] = piece.size;
+                  return {};
+                });
     ASSERT_TRUE(cut) << c.what << ": " << cut.error().message;
     EXPECT_EQ(*cut, onePass(c.content, c.parameters)) << c.what;
     for (const FilePiece& piece : *cut) EXPECT_EQ(seen[piece.offset], piece.size) << c.what << ": a piece unseen";
@@ -74,7 +76,8 @@ TEST(FileCutting, FailsWithTheReadOrTheVisitor) {
   const std::string content = test::mixedBytes(300 * 1024, 12);
   auto file = OpenFile::openForReading(dir.write("file", content));
   ASSERT_TRUE(file);
-  const auto shorter = cutFile(*file, content.size() + 10, test::smallChunks, 2, [](auto&&, auto&&) -> Status { return {}; });
+  const auto shorter =
+      cutFile(*file, content.size() + 10, test::smallChunks, 2, [](auto&&, auto&&) -> Status { return {}; });
   ASSERT_FALSE(shorter);
   EXPECT_NE(shorter.error().message.find("ended before"), std::string::npos) << shorter.error().message;
   const auto refused = cutFile(*file, content.size(), test::smallChunks, 2,

@@ -44,7 +44,8 @@ class StoreSupply final : public ChunkSupply {
 class Rebuild : public testing::Test {
  protected:
   // `newer` rebuilt from `sources` (written as files), the rebuilt file's text and the outcome.
-  Result<std::string> rebuild(const std::string& newer, const std::vector<std::string>& sources, StoreSupply* given = nullptr) {
+  Result<std::string> rebuild(const std::string& newer, const std::vector<std::string>& sources,
+                              StoreSupply* given = nullptr) {
     file = test::chunkedFile(newer);
     std::vector<OpenFile> opened;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -53,6 +54,7 @@ class Rebuild : public testing::Test {
       opened.push_back(std::move(*source));
     }
     std::vector<const OpenFile*> pointers;
+    pointers.reserve(opened.size());
     for (const OpenFile& source : opened) pointers.push_back(&source);
     // The staged file of a replacement, as the sync rebuilds into.
     begun.reset();
@@ -91,8 +93,8 @@ TEST_F(Rebuild, TheOldFileGivesWhatItHoldsAndTheRestIsFetched) {
   const std::string older = test::mixedBytes(1 << 20, 20);
   std::string newer = older;
   newer.replace(300'000, 20'000, test::mixedBytes(20'000, 21));  // rewritten in place
-  newer.insert(700'000, test::mixedBytes(30'000, 22));             // inserted
-  newer.erase(100'000, 10'000);                                    // cut out
+  newer.insert(700'000, test::mixedBytes(30'000, 22));           // inserted
+  newer.erase(100'000, 10'000);                                  // cut out
   const auto digest = rebuild(newer, {older});
   ASSERT_TRUE(digest) << digest.error().message;
   EXPECT_EQ(*digest, test::digestOf(newer));
@@ -140,13 +142,16 @@ TEST_F(Rebuild, AChunkThatIsNotWhatItsIndexSaysEndsIt) {
     std::function<Result<std::string>(std::size_t, std::string)> answer;
     const char* says;
   } cases[] = {
-      {"other bytes", [](std::size_t, std::string stored) -> Result<std::string> {
+      {"other bytes",
+       [](std::size_t, std::string stored) -> Result<std::string> {
          stored[stored.size() / 2] ^= 1;
          return stored;
-       }, "holds other bytes than its name says"},
-      {"bytes of another size", [](std::size_t, std::string stored) -> Result<std::string> { return stored + "x"; },
-       "came with"},
-      {"a failure of the supply", [](std::size_t, std::string) -> Result<std::string> { return fail("sunucu hatası: 404 Not Found"); },
+       },
+       "holds other bytes than its name says"},
+      {"bytes of another size",
+       [](std::size_t, const std::string& stored) -> Result<std::string> { return stored + "x"; }, "came with"},
+      {"a failure of the supply",
+       [](std::size_t, const std::string&) -> Result<std::string> { return fail("sunucu hatası: 404 Not Found"); },
        "sunucu hatası: 404 Not Found"},
   };
   for (const Case& c : cases) {
@@ -167,8 +172,8 @@ TEST(ChunkDecoder, GivesTheChunkOnlyAsItsRecordSays) {
   ChunkCompressor compressor(3);
   const auto frame = compressor.compress(bytes);
   ASSERT_TRUE(frame);
-  ChunkRecord chunk{sha256Of(bytes), static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(frame->size()),
-                    ChunkEncoding::Zstd};
+  ChunkRecord chunk{sha256Of(bytes), static_cast<std::uint32_t>(bytes.size()),
+                    static_cast<std::uint32_t>(frame->size()), ChunkEncoding::Zstd};
   ChunkDecoder decoder;
   EXPECT_EQ(decoder.decode(chunk, *frame).value_or(""), bytes);
   ChunkRecord larger = chunk;

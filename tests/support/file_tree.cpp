@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "core/native_path.h"
-#include "updater/file_digest.h"
 #include "core/sha256.h"
+#include "updater/file_digest.h"
 
 namespace zentaria::test {
 

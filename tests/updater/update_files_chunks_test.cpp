@@ -176,8 +176,8 @@ TEST_F(ChunkedSync, AKilledRebuildIsTakenUpWhereItStopped) {
   game.write("data/pack.bin", olderPack());
   const std::string unfinished = newer.substr(0, newer.size() * 8 / 10) + std::string(newer.size() / 5 + 1, '\0');
   const std::string content = game.write("unfinished", unfinished.substr(0, newer.size()));
-  auto started = ChildProcess::start(ZENTARIA_UNFINISHED_DOWNLOAD,
-                                     {game.file("data/pack.bin"), game.file("begun"), content});
+  auto started =
+      ChildProcess::start(ZENTARIA_UNFINISHED_DOWNLOAD, {game.file("data/pack.bin"), game.file("begun"), content});
   ASSERT_TRUE(started.has_value()) << started.error().message;
   ASSERT_TRUE(test::eventually([&] { return fs::exists(game.path() / "begun"); }, std::chrono::seconds(60)));
   test::endProcess(started->id());
@@ -222,9 +222,10 @@ TEST_F(ChunkedSync, AnEntrysChunksAreOnlyEverAnAddition) {
   EXPECT_EQ(old->Files[0].URL, http.url("/files/pack"));
   EXPECT_EQ(old->Files[0].SHA256, test::digestOf(newerPack()));
   const std::string withChunks = manifest;
-  for (const std::string& odd : {std::string(R"("chunks":"store/pack.index")"), std::string(R"("chunks":[1,2])"),
-                                 std::string(R"("chunks":{"url":7,"sha256":"x","size":-1})"),
-                                 std::string(R"("chunks":{"url":"u","sha256":")" + std::string(64, 'a') + R"(","size":1.5})")}) {
+  for (const std::string& odd :
+       {std::string(R"("chunks":"store/pack.index")"), std::string(R"("chunks":[1,2])"),
+        std::string(R"("chunks":{"url":7,"sha256":"x","size":-1})"),
+        std::string(R"("chunks":{"url":"u","sha256":")" + std::string(64, 'a') + R"(","size":1.5})")}) {
     game.write("data/pack.bin", olderPack());
     std::string body = withChunks;
     body.replace(body.find(entryChunks), entryChunks.size(), odd);

@@ -139,8 +139,8 @@ Status recordRelease(const ChunkStoreOptions& options, const std::vector<std::st
   const fs::path folder = options.folder / "releases";
   fs::create_directories(folder, error);
   // Named by the time, to the microsecond, and a count: later releases sort after.
-  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
   std::string stamp = std::to_string(now.count());
   stamp.insert(0, 20 - std::min<std::size_t>(20, stamp.size()), '0');
   std::string list;

@@ -26,13 +26,13 @@ struct ChunkStoreOptions {
 
 // What publishing one file's chunks did.
 struct PublishedChunks {
-  std::string indexName;   // the index's name in the store, "DIGEST.index"
-  std::string indexURL;    // its address
+  std::string indexName;    // the index's name in the store, "DIGEST.index"
+  std::string indexURL;     // its address
   std::string indexSHA256;  // its digest, 64 lower-case hex digits
   std::uint64_t indexSize = 0;
-  std::uint64_t chunks = 0;        // in the index
-  std::uint64_t newChunks = 0;     // written now: the store did not hold them
-  std::uint64_t newBytes = 0;      // their stored bytes
+  std::uint64_t chunks = 0;     // in the index
+  std::uint64_t newChunks = 0;  // written now: the store did not hold them
+  std::uint64_t newBytes = 0;   // their stored bytes
 };
 
 // Cuts `file` (`size` bytes) into chunks, on a thread per core, writes each chunk the store does

@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
   if (!manifest) return failed(manifest.error().message);
   for (const auto& [relative, published] : manifest->chunked) {
     std::fprintf(stderr, "zentaria-mkmanifest: %s: %llu chunks, %llu new (%llu bytes), index %s\n", relative.c_str(),
-                 static_cast<unsigned long long>(published.chunks), static_cast<unsigned long long>(published.newChunks),
+                 static_cast<unsigned long long>(published.chunks),
+                 static_cast<unsigned long long>(published.newChunks),
                  static_cast<unsigned long long>(published.newBytes), published.indexName.c_str());
   }
   if (manifest->pruned.files > 0) {
