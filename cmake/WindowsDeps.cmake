@@ -1,4 +1,4 @@
-# The MinGW cross build's Windows libraries: libcurl on Schannel and Qt, in the folder
+# The MinGW cross build's Windows libraries: libcurl on Schannel, Qt and zstd, in the folder
 # scripts/windows-deps builds outside the source tree. When that
 # folder is complete the whole launcher is built; without it, the core alone, and a line says so.
 # ZENTARIA_WINDOWS_CORE_ONLY builds the core alone even where the libraries are, as a machine
@@ -23,7 +23,7 @@ if(NOT ZENTARIA_WINDOWS_DEPS STREQUAL deps)
   set_property(CACHE ZENTARIA_WITH_GUI PROPERTY VALUE ON)
 endif()
 set(ZENTARIA_WINDOWS_DEPS "${deps}" CACHE INTERNAL "")
-list(APPEND CMAKE_FIND_ROOT_PATH ${deps}/qt ${deps}/curl)
+list(APPEND CMAKE_FIND_ROOT_PATH ${deps}/qt ${deps}/curl ${deps}/zstd)
 # Qt's build tools (moc, rcc, uic) are the build machine's, of the same version.
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstdio>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "core/ascii.h"
 #include "core/hex.h"
+#include "core/native_path.h"
 
 namespace zentaria {
 
@@ -35,6 +37,19 @@ bool isStagedFileName(std::string_view name) {
   }
   const std::string_view digits = name.substr(3, 5);
   return std::all_of(digits.begin(), digits.end(), [](char c) { return hexDigitValue(c) < 16; });
+}
+
+std::vector<std::string> stagedFilesIn(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(nativePath(folder), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = genericUtf8Path(it->path().filename());
+    if (std::error_code kind; isStagedFileName(name) && it->is_regular_file(kind) && !it->is_symlink(kind)) {
+      found.push_back(folder + "/" + name);
+    }
+  }
+  return found;
 }
 
 }  // namespace zentaria

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/open_file.h"
@@ -95,5 +96,10 @@ bool isStagedFileName(std::string_view name);
 // another launcher still writes (two game folders may share a folder), a file of the player's of
 // such a name, a link, a folder; and a folder that cannot be read is passed over.
 void removeStagedFiles(const std::string& folder);
+
+// The paths (`folder` joined with each name, '/' between) of the regular files of a staged name in
+// `folder`: leftovers, and staged files another launcher still writes. For reading only, by a
+// caller that checks whatever it takes of them; empty for a folder that cannot be read.
+std::vector<std::string> stagedFilesIn(const std::string& folder);
 
 }  // namespace zentaria

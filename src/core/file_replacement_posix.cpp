@@ -71,7 +71,7 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
 
   for (int attempt = 1;; ++attempt) {
     std::filesystem::path staged = stagedPathIn(native.parent_path());
-    const int descriptor = openRetrying(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    const int descriptor = openRetrying(staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (descriptor < 0) {
       if (errno == EEXIST && attempt < attempts) continue;
       return systemFailure("open " + target, errno);

@@ -76,7 +76,8 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
     // Created with its mark, open for deleting but sharing neither that nor writing: while any
     // handle of it is open, no other process can delete, rename or write it.
     HANDLE file =
-        CreateFileW(staged.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, stagedMark, nullptr);
+        CreateFileW(staged.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    stagedMark, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < attempts) continue;
@@ -93,7 +94,7 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
     FileReplacement replacement(std::move(staged), target, replaced, reinterpret_cast<std::intptr_t>(held));
     replacement.ownMode_ = carried | FILE_ATTRIBUTE_ARCHIVE;  // what a file made anew has
     replacement.marked_ = true;
-    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDWR | _O_BINARY);
     if (descriptor < 0) {
       const int error = errno;
       CloseHandle(file);

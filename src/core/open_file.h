@@ -45,6 +45,19 @@ class OpenFile {
   // Writes every byte of `bytes`. Fails with "write PATH: reason".
   [[nodiscard]] Status write(std::string_view bytes);
 
+  // Reads up to `buffer.size()` bytes at `offset` without moving the file's position: the number
+  // read, fewer only at the end of the file. Writes every byte of `bytes` at `offset` the same way.
+  // Unlike the other calls, these two may be made from several threads at once (on places that do
+  // not overlap, for writes), the file's position being none of theirs. Fail with "read PATH:
+  // reason" and "write PATH: reason".
+  [[nodiscard]] Result<std::size_t> readAt(std::uint64_t offset, std::span<char> buffer) const;
+  [[nodiscard]] Status writeAt(std::uint64_t offset, std::string_view bytes) const;
+
+  // Makes the file, open for writing, `size` bytes long (zeros past what it held), its room taken
+  // from the file system now where the system can: a disk that cannot hold it fails here, with
+  // "write PATH: reason", rather than midway through the writes.
+  [[nodiscard]] Status reserve(std::uint64_t size);
+
   // Which file this is. Fails with "stat PATH: reason".
   [[nodiscard]] Result<FileIdentity> identity() const;
 

@@ -78,6 +78,44 @@ Status OpenFile::write(std::string_view bytes) {
   return {};
 }
 
+Result<std::size_t> OpenFile::readAt(std::uint64_t offset, std::span<char> buffer) const {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n =
+        ::pread(descriptor_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return systemFailure("read " + path_, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+Status OpenFile::writeAt(std::uint64_t offset, std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return systemFailure("write " + path_, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return {};
+}
+
+Status OpenFile::reserve(std::uint64_t size) {
+  if (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) return systemFailure("write " + path_, errno);
+  // Where the file system cannot set room aside (EOPNOTSUPP, EINVAL), the writes find out.
+  if (const int error = ::posix_fallocate(descriptor_, 0, static_cast<off_t>(size));
+      error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+    return systemFailure("write " + path_, error);
+  }
+  return {};
+}
+
 Status OpenFile::close() {
   if (descriptor_ < 0) return {};
   const int descriptor = std::exchange(descriptor_, -1);

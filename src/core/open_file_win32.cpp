@@ -111,6 +111,55 @@ Status OpenFile::write(std::string_view bytes) {
   return {};
 }
 
+// Positional reads and writes through the file's handle, each naming its offset, so that threads
+// sharing the file need no position of their own.
+Result<std::size_t> OpenFile::readAt(std::uint64_t offset, std::span<char> buffer) const {
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    OVERLAPPED at{};
+    const std::uint64_t place = offset + done;
+    at.Offset = static_cast<DWORD>(place);
+    at.OffsetHigh = static_cast<DWORD>(place >> 32);
+    DWORD n = 0;
+    if (ReadFile(file, buffer.data() + done, static_cast<DWORD>(std::min(buffer.size() - done, largestCall)), &n,
+                 &at) == 0) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return fail("read " + path_ + ": " + systemErrorText(GetLastError()));
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+Status OpenFile::writeAt(std::uint64_t offset, std::string_view bytes) const {
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+  while (!bytes.empty()) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD written = 0;
+    if (WriteFile(file, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), largestCall)), &written, &at) == 0) {
+      return fail("write " + path_ + ": " + systemErrorText(GetLastError()));
+    }
+    bytes.remove_prefix(written);
+    offset += written;
+  }
+  return {};
+}
+
+// Setting the end of a file takes its room on the disk at once, so a disk too small fails here.
+Status OpenFile::reserve(std::uint64_t size) {
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
+    return fail("write " + path_ + ": " + systemErrorText(GetLastError()));
+  }
+  return {};
+}
+
 Status OpenFile::close() {
   if (descriptor_ < 0) return {};
   if (::_close(std::exchange(descriptor_, -1)) != 0) return systemFailure("close " + path_, errno);

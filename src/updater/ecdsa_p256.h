@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/error.h"
-#include "updater/sha256.h"
+#include "core/sha256.h"
 
 namespace zentaria {
 

@@ -1,6 +1,6 @@
 #include "updater/file_digest.h"
 
-#include "updater/sha256.h"
+#include "core/sha256.h"
 
 namespace zentaria {
 

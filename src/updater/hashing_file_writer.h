@@ -16,7 +16,7 @@
 #include "core/open_file.h"
 #include "core/sequence_checker.h"
 #include "core/worker_threads.h"
-#include "updater/sha256.h"
+#include "core/sha256.h"
 
 namespace zentaria {
 

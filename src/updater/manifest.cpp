@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/ascii.h"
 #include "core/hand_over.h"
+#include "core/hex.h"
 #include "updater/sync_messages.h"
 
 namespace zentaria {
@@ -48,8 +50,14 @@ class FileListReader final : public nlohmann::json_sax<Json> {
 
   bool null() override { return scalar("null", nullptr, true); }
   bool boolean(bool) override { return scalar("boolean", nullptr, false); }
-  bool number_integer(number_integer_t) override { return scalar("number", nullptr, false); }
-  bool number_unsigned(number_unsigned_t) override { return scalar("number", nullptr, false); }
+  bool number_integer(number_integer_t value) override {
+    if (value >= 0) pendingNumber_ = static_cast<std::uint64_t>(value);
+    return scalar("number", nullptr, false);
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    pendingNumber_ = value;
+    return scalar("number", nullptr, false);
+  }
   bool number_float(number_float_t, const string_t&) override { return scalar("number", nullptr, false); }
   bool binary(binary_t&) override { return scalar("binary", nullptr, false); }
   bool string(string_t& value) override { return scalar("string", &value, false); }
@@ -64,12 +72,21 @@ class FileListReader final : public nlohmann::json_sax<Json> {
         return true;
       case Expect::Files: return wrongType("object", "\"files\"", "an array");
       case Expect::Field: return wrongType("object", fieldName(), "a string");
+      case Expect::Chunks:
+        chunks_ = PendingChunks{};
+        expect_ = Expect::ChunkKey;
+        return true;
+      case Expect::ChunkField: chunks_.wrong = true; return startSkipping();
       default: return true;
     }
   }
 
   bool end_object() override {
     if (skipDepth_ > 0) return endSkipping();
+    if (expect_ == Expect::ChunkKey) {
+      expect_ = Expect::EntryKey;
+      return setChunks();
+    }
     if (expect_ == Expect::EntryKey) {
       tell();
       expect_ = Expect::Entry;
@@ -89,6 +106,8 @@ class FileListReader final : public nlohmann::json_sax<Json> {
         return true;
       case Expect::Entry: return wrongType("array", entryName(), "an object");
       case Expect::Field: return wrongType("array", fieldName(), "a string");
+      case Expect::ChunkField: chunks_.wrong = true; return startSkipping();
+      case Expect::Chunks: return startSkipping();
       default: return true;
     }
   }
@@ -104,6 +123,16 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     if (expect_ == Expect::ManifestKey) {
       expect_ = keyIs(name, "files") ? Expect::Files : Expect::Ignored;
       afterValue_ = Expect::ManifestKey;
+    } else if (expect_ == Expect::ChunkKey) {
+      chunkField_ = keyIs(name, "url") ? ChunkField::URL
+                    : keyIs(name, "sha256") ? ChunkField::SHA256
+                    : keyIs(name, "size") ? ChunkField::Size
+                                          : ChunkField::None;
+      expect_ = chunkField_ != ChunkField::None ? Expect::ChunkField : Expect::Ignored;
+      afterValue_ = Expect::ChunkKey;
+    } else if (keyIs(name, "chunks")) {
+      expect_ = Expect::Chunks;
+      afterValue_ = Expect::EntryKey;
     } else {
       static constexpr struct {
         std::string_view key;
@@ -139,12 +168,58 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   }
 
  private:
-  enum class Expect { Manifest, ManifestKey, Files, Entry, EntryKey, Field, Ignored, Done };
+  enum class Expect { Manifest, ManifestKey, Files, Entry, EntryKey, Field, Chunks, ChunkKey, ChunkField, Ignored, Done };
+  enum class ChunkField { None, URL, SHA256, Size };
+
+  // An entry's "chunks" while it is read: an object of a string "url", a string "sha256" and a
+  // whole "size". Anything else there (another type, a value missing) leaves the entry without a
+  // chunk index, never fails the manifest: launchers that know nothing of chunks sync the same
+  // manifest, by the entry's "url".
+  struct PendingChunks {
+    std::string url;
+    std::string sha256;
+    std::optional<std::uint64_t> size;
+    bool wrong = false;
+  };
+
+  bool setChunks() {
+    const bool usable = !chunks_.wrong && !chunks_.url.empty() && isLowerHex(chunks_.sha256, 32) && chunks_.size &&
+                        *chunks_.size > 0;
+    const Status set =
+        list.setChunks(usable ? std::optional(ChunkIndexRef{chunks_.url, chunks_.sha256, *chunks_.size}) : std::nullopt);
+    if (!set) error = set.error().message;
+    return static_cast<bool>(set);
+  }
+
+  void chunkValue(string_t* text, bool isNull) {
+    if (isNull) return;
+    switch (chunkField_) {
+      case ChunkField::URL:
+      case ChunkField::SHA256:
+        if (text == nullptr) chunks_.wrong = true;
+        else (chunkField_ == ChunkField::URL ? chunks_.url : chunks_.sha256) = *text;
+        break;
+      case ChunkField::Size:
+        if (pendingNumber_) chunks_.size = *pendingNumber_;
+        else chunks_.wrong = true;
+        break;
+      case ChunkField::None: break;
+    }
+  }
 
   // A scalar value of `type` (`text` for a string) where the state says what is expected.
   bool scalar(const char* type, string_t* text, bool isNull) {
+    const std::optional<std::uint64_t> number = std::exchange(pendingNumber_, std::nullopt);
     if (skipDepth_ > 0) return true;
     switch (expect_) {
+      case Expect::ChunkField:
+        pendingNumber_ = number;
+        chunkValue(text, isNull);
+        pendingNumber_.reset();
+        break;
+      case Expect::Chunks:
+        if (Status set = list.setChunks(std::nullopt); !set) return false;
+        break;
       case Expect::Manifest:
         if (!isNull) return wrongType(type, "the manifest", "an object");
         expect_ = Expect::Done;
@@ -214,6 +289,9 @@ class FileListReader final : public nlohmann::json_sax<Json> {
   Expect afterValue_ = Expect::Done;
   std::string_view FileEntryView::* field_ = nullptr;
   std::string_view fieldKey_;  // the field's name, while `field_` is set
+  PendingChunks chunks_;
+  ChunkField chunkField_ = ChunkField::None;
+  std::optional<std::uint64_t> pendingNumber_;  // the whole number being told, when it is one
   int skipDepth_ = 0;
 };
 

@@ -21,7 +21,26 @@ FileEntryView PackedFileList::operator[](std::size_t index) const {
   const Entry& entry = entries_[index];
   FileEntryView view;
   for (std::size_t f = 0; f < 4; ++f) view.*fields[f] = text(entry[f]);
+  if (!chunked_.empty()) {
+    const auto found = std::lower_bound(chunked_.begin(), chunked_.end(), index,
+                                        [](const Chunked& chunked, std::size_t at) { return chunked.entry < at; });
+    if (found != chunked_.end() && found->entry == index) {
+      view.Chunks = ChunkIndexRef{text(found->url), text(found->sha256), found->size};
+    }
+  }
   return view;
+}
+
+Status PackedFileList::setChunks(const std::optional<ChunkIndexRef>& chunks) {
+  const std::size_t last = entries_.size() - 1;
+  if (!chunked_.empty() && chunked_.back().entry == last) chunked_.pop_back();
+  if (!chunks) return {};
+  const auto url = store(chunks->URL);
+  if (!url) return std::unexpected(url.error());
+  const auto sha256 = store(chunks->SHA256);
+  if (!sha256) return std::unexpected(sha256.error());
+  chunked_.push_back(Chunked{last, *url, *sha256, chunks->size});
+  return {};
 }
 
 Status PackedFileList::setField(std::string_view FileEntryView::* field, std::string_view value) {
@@ -65,6 +84,7 @@ Result<PackedFileList::Place> PackedFileList::store(std::string_view value) {
 
 void PackedFileList::clear() {
   entries_.clear();
+  chunked_.clear();
   blocks_.clear();
   open_ = 0;
   room_ = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,13 +14,23 @@
 
 namespace zentaria {
 
+// Where an entry's file is also published as chunks (see ChunkIndex): its chunk index's address,
+// the index's digest (64 hex digits, as the entry's own) and its size in bytes.
+struct ChunkIndexRef {
+  std::string_view URL;
+  std::string_view SHA256;
+  std::uint64_t size = 0;
+};
+
 // One entry of a PackedFileList, its fields as FileEntry's; an empty view stands for a missing or
-// null value. The views point into the list's own text and live as long as the list.
+// null value, and `Chunks` is empty for an entry published whole only. The views point into the
+// list's own text and live as long as the list.
 struct FileEntryView {
   std::string_view Name;
   std::string_view Path;
   std::string_view URL;
   std::string_view SHA256;
+  std::optional<ChunkIndexRef> Chunks{};
 };
 
 // The manifest as the sync keeps it: the same entries as a FileList in well under half the
@@ -40,6 +51,8 @@ class PackedFileList {
   // Sets `field` of the last entry to a copy of `value`; there must be an entry. Fails with "the
   // manifest's text passes 4 GiB" when the list can hold no more text.
   [[nodiscard]] Status setField(std::string_view FileEntryView::* field, std::string_view value);
+  // Sets the last entry's chunk index to a copy of `chunks`, or none; fails as setField does.
+  [[nodiscard]] Status setChunks(const std::optional<ChunkIndexRef>& chunks);
   void clear();
 
   // The same entries as a FileList.
@@ -56,7 +69,17 @@ class PackedFileList {
   [[nodiscard]] Result<Place> store(std::string_view value);
   std::string_view text(Place place) const;
 
+  // The few entries with a chunk index, in the order of their entries: the entry's number, the
+  // index's address and digest, and its size.
+  struct Chunked {
+    std::size_t entry = 0;
+    Place url;
+    Place sha256;
+    std::uint64_t size = 0;
+  };
+
   std::deque<Entry> entries_;
+  std::vector<Chunked> chunked_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t open_ = 0;  // the block small values go to, when room_ > 0
   std::size_t room_ = 0;  // bytes left at its end

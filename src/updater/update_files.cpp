@@ -14,13 +14,14 @@
 #include "core/hand_over.h"
 #include "net/requests_ahead.h"
 #include "settings/launcher_settings.h"
+#include "updater/chunked_download.h"
 #include "updater/digests_ahead.h"
 #include "updater/download.h"
 #include "updater/folder_lock.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
 #include "updater/manifest_signature.h"
-#include "updater/sha256.h"
+#include "core/sha256.h"
 #include "updater/signature_fetch.h"
 #include "updater/sync_messages.h"
 
@@ -126,14 +127,26 @@ class StagedLeftovers {
  public:
   // `path` as checkGamePath gives it.
   void clean(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash);
+    const std::string_view folder = folderOf(path);
     if (folder == last_) return;  // entries of one folder mostly follow each other
     last_ = std::string(folder);
     if (cleaned_.insert(last_).second) removeStagedFiles(last_);
   }
 
+  // The staged files in `path`'s folder, before this sync has cleaned it: what a killed rebuild of
+  // a file there left holds chunks of its new version.
+  std::vector<std::string> before(std::string_view path) const {
+    const std::string folder(folderOf(path));
+    if (cleaned_.contains(folder)) return {};
+    return stagedFilesIn(folder);
+  }
+
  private:
+  static std::string_view folderOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash);
+  }
+
   std::string last_;
   std::unordered_set<std::string> cleaned_;
 };
@@ -150,7 +163,13 @@ class StaleFetcher final : public StaleEntries {
     for (const std::size_t index : indexes) {
       const FileEntryView entry = list_[index];
       const auto path = checkGamePath(entry.Path);
-      if (path && lowestFor(*path, index)) items.emplace_back(index, std::string(entry.URL));
+      if (!path || !lowestFor(*path, index)) continue;
+      // A file the sync will rebuild from its chunks needs its chunk index first, not the file.
+      if (rebuildsFromChunks(entry, *path)) {
+        items.emplace_back(aheadNumber(index, indexPart), std::string(entry.Chunks->URL));
+      } else {
+        items.emplace_back(aheadNumber(index), std::string(entry.URL));
+      }
     }
     requests_.ask(std::move(items));
   }
@@ -228,9 +247,17 @@ Status updateFiles(ProgressSink* progress, StatusSink& statusLabel, HttpClient& 
       continue;
     }
     statusLabel.setText(sync_messages::downloading(name));
-    leftovers.clean(*path);
     ahead.writing();
-    const auto downloaded = downloadFile(client, *requests, i, std::string(entry.URL), *path, entry.SHA256);
+    // Rebuilt from its chunks where it has them and they cost less, else downloaded whole, with
+    // that download's outcome.
+    std::optional<Result<DownloadedFile>> rebuilt;
+    if (entry.Chunks) {
+      rebuilt = rebuildFromChunks(client, *requests, i, *entry.Chunks, *path, entry.SHA256, leftovers.before(*path));
+    }
+    leftovers.clean(*path);
+    const auto downloaded =
+        rebuilt ? std::move(*rebuilt)
+                : downloadFile(client, *requests, aheadNumber(i), std::string(entry.URL), *path, entry.SHA256);
     if (!downloaded) return failed(downloaded.error().message);
     // The verdicts on the file that stood at the name are spoiled: the name leads to the new one.
     ahead.written(downloaded->replaced ? downloaded->replaced : downloaded->file);

@@ -4,7 +4,7 @@
 
 #include "core/native_path.h"
 #include "updater/file_digest.h"
-#include "updater/sha256.h"
+#include "core/sha256.h"
 
 namespace zentaria::test {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "updater/sha256.h"
+#include "core/sha256.h"
 
 namespace zentaria::test {
 namespace {

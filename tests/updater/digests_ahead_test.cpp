@@ -27,7 +27,7 @@ class DigestsAheadTest : public testing::Test {
   void tell(DigestsAhead& ahead, const std::string& path, const std::string& content) {
     texts.push_back(path);
     texts.push_back(test::digestOf(content));
-    ahead.add(FileEntryView{{}, texts[texts.size() - 2], {}, texts.back()});
+    ahead.add(FileEntryView{{}, texts[texts.size() - 2], {}, texts.back(), {}});
   }
 
   // What the sync asks for entry `index`.

@@ -73,7 +73,10 @@ void FolderServer::stop() {
 std::string FolderServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 void FolderServer::serveManifest(httplib::Response& response) const {
-  ManifestOptions manifest{options_.folder, baseURL(), options_.excludes, {}};
+  ManifestOptions manifest;
+  manifest.folder = options_.folder;
+  manifest.baseURL = baseURL();
+  manifest.excludes = options_.excludes;
   manifest.excludes.emplace_back("filelist.json");
   manifest.excludes.emplace_back("filelist.json.sig");  // served as a file, never listed
   const auto built = buildManifest(manifest);

@@ -1,7 +1,9 @@
 // zentaria-mkmanifest: writes the filelist.json the launcher syncs from, for a published folder,
 // and signs it for launchers built with publisher keys.
 //   zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--digest-in-url] [--sign KEY.pem]...
-//                       [--expires-in-days N] [--also-site BASE_URL]... FOLDER BASE_URL
+//                       [--expires-in-days N] [--also-site BASE_URL]...
+//                       [--chunks STORE [--chunks-url URL] [--chunks-from BYTES] [--keep-releases N]]
+//                       FOLDER BASE_URL
 //   zentaria-mkmanifest --public-key KEY.pem
 // The manifest goes to FOLDER/filelist.json unless --output names another file; it is written to
 // a temporary file and renamed into place, so a failure never leaves half a manifest. With
@@ -14,6 +16,12 @@
 // site BASE_URL (and each --also-site: the same files served under other addresses), and checked
 // against its keys before it is written; launchers whose BaseURL is another site refuse it. --public-key prints the
 // key's public part as the launcher's build setting ZENTARIA_PUBLISHER_KEYS takes it.
+// With --chunks, every file of at least BYTES (16 MiB unless given) is also published as chunks in
+// the folder STORE, served at URL (when STORE lies in FOLDER, by default BASE_URL joined with its
+// path there, and then left out of the manifest): only the chunks STORE does not hold yet are
+// written, each entry names its file's chunk index, and the release's indexes are recorded in
+// STORE; --keep-releases N then removes what none of the newest N releases names. What each
+// chunked file added goes to standard error.
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +43,8 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: zentaria-mkmanifest [--exclude PATTERN]... [--output FILE] [--digest-in-url] [--sign KEY.pem]... "
-      "[--expires-in-days N] [--also-site BASE_URL]... FOLDER BASE_URL\n"
+      "[--expires-in-days N] [--also-site BASE_URL]... "
+      "[--chunks STORE [--chunks-url URL] [--chunks-from BYTES] [--keep-releases N]] FOLDER BASE_URL\n"
       "       zentaria-mkmanifest --public-key KEY.pem\n");
   return 2;
 }
@@ -61,7 +70,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> keyFiles;
   std::vector<std::string> otherSites;
   int days = 30;
+  std::string store;
+  std::string storeURL;
   std::vector<std::string> positional;
+  const auto whole = [](std::string_view text, auto& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool valued = i + 1 < argc;
@@ -77,6 +92,14 @@ int main(int argc, char** argv) {
       const std::string_view text = argv[++i];
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
       if (error != std::errc() || end != text.data() + text.size() || days < 1 || days > 366) return usage();
+    } else if (arg == "--chunks" && valued) {
+      store = argv[++i];
+    } else if (arg == "--chunks-url" && valued) {
+      storeURL = argv[++i];
+    } else if (arg == "--chunks-from" && valued) {
+      if (!whole(argv[++i], options.chunksFrom) || options.chunksFrom == 0) return usage();
+    } else if (arg == "--keep-releases" && valued) {
+      if (!whole(argv[++i], options.keepReleases) || options.keepReleases == 0) return usage();
     } else if (arg == "--public-key" && valued && argc == 3) {
       return printPublicKey(argv[++i]);
     } else if (arg.starts_with("--")) {
@@ -86,6 +109,7 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() != 2 || keyFiles.size() > 3 || (keyFiles.empty() && !otherSites.empty())) return usage();
+  if (store.empty() && (!storeURL.empty() || options.keepReleases > 0)) return usage();
   options.folder = positional[0];
   options.baseURL = positional[1];
   const fs::path target = output.empty() ? options.folder / "filelist.json" : fs::path(output);
@@ -106,12 +130,38 @@ int main(int argc, char** argv) {
       options.excludes.push_back(relative.generic_string());
     }
   }
+  if (!store.empty()) {
+    zentaria::ChunkStoreOptions chunks;
+    chunks.folder = store;
+    const fs::path relative = fs::relative(fs::absolute(chunks.folder, error), folder, error);
+    const bool inside = !error && !relative.empty() && relative != "." && !relative.string().starts_with("..");
+    if (inside) options.excludes.push_back(relative.generic_string() + "/*");
+    if (storeURL.empty()) {
+      if (!inside) return failed("--chunks-url is needed: the chunk store " + store + " is not in " + positional[0]);
+      storeURL = options.baseURL;
+      while (storeURL.ends_with('/')) storeURL.pop_back();
+      storeURL += "/" + zentaria::percentEncodePath(relative.generic_string());
+    }
+    while (storeURL.ends_with('/')) storeURL.pop_back();
+    chunks.url = storeURL;
+    options.chunks = std::move(chunks);
+  }
   options.progress = [](std::size_t done, std::size_t total) {
     if (total >= 1000) std::fprintf(stderr, "hashed %zu of %zu files\n", done, total);
   };
 
   const auto manifest = zentaria::buildManifest(options);
   if (!manifest) return failed(manifest.error().message);
+  for (const auto& [relative, published] : manifest->chunked) {
+    std::fprintf(stderr, "zentaria-mkmanifest: %s: %llu chunks, %llu new (%llu bytes), index %s\n", relative.c_str(),
+                 static_cast<unsigned long long>(published.chunks), static_cast<unsigned long long>(published.newChunks),
+                 static_cast<unsigned long long>(published.newBytes), published.indexName.c_str());
+  }
+  if (manifest->pruned.files > 0) {
+    std::fprintf(stderr, "zentaria-mkmanifest: pruned %llu files (%llu bytes) from the chunk store\n",
+                 static_cast<unsigned long long>(manifest->pruned.files),
+                 static_cast<unsigned long long>(manifest->pruned.bytes));
+  }
   for (const std::string& skipped : manifest->skippedEmpty) {
     std::fprintf(stderr, "zentaria-mkmanifest: left out %s: an empty file cannot be downloaded\n", skipped.c_str());
   }

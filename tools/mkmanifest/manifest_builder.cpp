@@ -148,7 +148,30 @@ Result<BuiltManifest> buildManifest(const ManifestOptions& options) {
     const std::string& digest = *digests[i];
     std::string url = base + "/" + percentEncodePath(relative);
     if (options.digestInURL) url.append("?v=").append(std::string_view(digest).substr(0, 16));
-    entries.push_back({{"name", relative}, {"path", relative}, {"url", std::move(url)}, {"sha256", digest}});
+    nlohmann::json entry{{"name", relative}, {"path", relative}, {"url", std::move(url)}, {"sha256", digest}};
+    if (options.chunks) {
+      const fs::path path = options.folder / fs::path(std::u8string(relative.begin(), relative.end()));
+      std::error_code error;
+      const std::uintmax_t size = fs::file_size(path, error);
+      if (error) return fail("cannot read " + relative + ": " + errorText(error));
+      if (size >= options.chunksFrom) {
+        auto published = publishChunks(*options.chunks, path, size);
+        if (!published) return std::unexpected(published.error());
+        entry["chunks"] = {{"url", published->indexURL}, {"sha256", published->indexSHA256}, {"size", published->indexSize}};
+        built.chunked.emplace_back(relative, std::move(*published));
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (options.chunks) {
+    std::vector<std::string> indexNames;
+    for (const auto& [relative, published] : built.chunked) indexNames.push_back(published.indexName);
+    if (Status recorded = recordRelease(*options.chunks, indexNames); !recorded) return std::unexpected(recorded.error());
+    if (options.keepReleases > 0) {
+      auto pruned = pruneStore(*options.chunks, options.keepReleases);
+      if (!pruned) return std::unexpected(pruned.error());
+      built.pruned = *pruned;
+    }
   }
   built.json = nlohmann::json{{"files", entries}}.dump(1) + "\n";
   return built;

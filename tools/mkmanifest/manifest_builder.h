@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "chunk_store.h"
 #include "core/error.h"
 
 namespace zentaria {
@@ -23,6 +26,13 @@ struct ManifestOptions {
   // server ignores the query, and a cache in front of it keeps each version of a file apart, so a
   // file replaced under the same path is never served from a cache's old copy.
   bool digestInURL = false;
+  // Where given, each file of at least `chunksFrom` bytes is also published as chunks in that
+  // store (see publishChunks), and its entry names its index under "chunks"; the release's indexes
+  // are recorded in the store, and with `keepReleases` above 0 the store is pruned to what the
+  // newest that many releases name.
+  std::optional<ChunkStoreOptions> chunks{};
+  std::uint64_t chunksFrom = 16 * 1024 * 1024;
+  std::size_t keepReleases = 0;
 };
 
 struct BuiltManifest {
@@ -30,6 +40,10 @@ struct BuiltManifest {
   // Empty files left out, by relative path. The launcher takes a download that delivers no
   // bytes as failed, so a listed empty file would make every sync of a folder without it fail.
   std::vector<std::string> skippedEmpty;
+  // With a chunk store: what each chunked file added to it, by relative path, and what pruning
+  // removed.
+  std::vector<std::pair<std::string, PublishedChunks>> chunked;
+  PrunedStore pruned;
 };
 
 // The manifest of every non-empty regular file under the folder (symbolic links followed), in the

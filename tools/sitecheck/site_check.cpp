@@ -13,7 +13,7 @@
 #include "net/http_url.h"
 #include "updater/game_path.h"
 #include "updater/manifest.h"
-#include "updater/sha256.h"
+#include "core/sha256.h"
 #include "updater/signature_fetch.h"
 #include "updater/sync_messages.h"
 

@@ -1,7 +1,7 @@
 #include <openssl/evp.h>
 
 #include "core/crypto_library.h"
-#include "updater/sha256.h"
+#include "core/sha256.h"
 
 namespace zentaria {
 namespace {

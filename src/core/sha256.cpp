@@ -1,4 +1,4 @@
-#include "updater/sha256.h"
+#include "core/sha256.h"
 
 #include "core/hex.h"
 

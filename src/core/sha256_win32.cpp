@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "updater/sha256.h"
+#include "core/sha256.h"
 
 namespace zentaria {
 namespace {

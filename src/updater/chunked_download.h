@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "net/http_client.h"
+#include "net/requests_ahead.h"
+#include "updater/download.h"
+#include "updater/packed_file_list.h"
+
+namespace zentaria {
+
+// The numbers a sync's items go by in its transfers ahead: entry `entry`'s own file at part 0, its
+// chunk index at part 1, the chunks it fetches after (the chunk at place P at part 2 + P), all
+// before the next entry's.
+constexpr std::size_t aheadNumber(std::size_t entry, std::size_t part = 0) {
+  static_assert(sizeof(std::size_t) == 8, "an entry's number and its part share 64 bits");
+  return entry << 32 | part;
+}
+inline constexpr std::size_t indexPart = 1;
+constexpr std::size_t chunkPart(std::size_t place) { return 2 + place; }
+
+// The most bytes a chunk index may have, whatever its entry says: that of a file of about 25 GiB
+// cut into the smallest chunks there are.
+inline constexpr std::uint64_t largestChunkIndexBytes = 64 * 1024 * 1024;
+
+// Whether the sync would rather rebuild the entry's file from its chunks than fetch it whole: it
+// has a chunk index and a file the path already leads to (any version of it).
+bool rebuildsFromChunks(const FileEntryView& entry, const std::string& path);
+
+// Rebuilds entry `entry`'s file at `filePath` from its chunks (see ChunkIndex), aside from the
+// file that stands there, and puts it in place as downloadFile does, once its digest is
+// `expectedDigest`:
+//  1. its chunk index, fetched (through `ahead` where asked for as the entry's indexPart), refused
+//     when it is longer than the entry says or than its file's size allows (before it is read
+//     whole) and used only once its digest is the entry's for it;
+//  2. a staged file of the new file's size beside the path, filled with the chunks found in the
+//     file at the path and in the staged files of `leftovers` (a sync killed midway through a
+//     rebuild left its chunks there), each piece used only once its digest matches;
+//  3. the other chunks fetched through `ahead` (asked for as the entry's chunk parts), each checked
+//     as it comes, and the whole file hashed in order.
+// Gives nothing where fetching the file whole costs less (most of it new) or any step of the
+// chunk path fails (an index missing or wrong, a chunk refused or not what it should be): the
+// caller then downloads the file whole, with that download's outcome. Fails only where the whole
+// download could not do better: the player's disk cannot hold the staged file, or the file at the
+// path cannot be replaced ("yazma hatası: ...", "dosya oluşturulamadı: ..."); the path is then as
+// it was. Runs on the sync's thread.
+[[nodiscard]] std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, RequestsAhead& ahead,
+                                                                      std::size_t entry, const ChunkIndexRef& chunks,
+                                                                      const std::string& filePath,
+                                                                      std::string_view expectedDigest,
+                                                                      const std::vector<std::string>& leftovers);
+
+}  // namespace zentaria
