@@ -509,6 +509,7 @@ if (results or server_results) and patch_results:
     print()
 patch_rows.print_table(patch_results)
 print()
-print("%d alternated pairs a row after a warm-up pair; load average %s %s %s; %d cores%s." % (
-    runs, load[0], load[1], load[2], os.cpu_count(),
+print("%sload average %s %s %s; %d cores%s." % (
+    "%d alternated pairs a row after a warm-up pair; " % runs if results or server_results else "",
+    load[0], load[1], load[2], os.cpu_count(),
     "; the test suite running beside it" if os.environ.get("ZENTARIA_BENCH_BESIDE_SUITE") else ""))

@@ -19,8 +19,9 @@ the page cache for all of them alike. For each command: the median wall time of 
 launcher's pairwise ratios to it, the bytes the relays passed on to the player and from it, the
 requests nginx logged (rsync's connections for rsync), the player's CPU (user + system of the
 command's process tree) and its peak memory (GNU time's largest resident set). The publisher's
-side, before the player's rounds: `zentaria-mkmanifest` of the new version (into an empty chunk
-store) alternated with `xdelta3 -e` of it, medians. The first-install row syncs the base version
+side, before the player's rounds: `zentaria-mkmanifest` of the new version (into a copy of the
+chunk store the base version was published to, so that it writes the chunks the store lacks)
+alternated with `xdelta3 -e` of it, medians. The first-install row syncs the base version
 into an empty folder, alternated with curl fetching the whole file.
 
 Row keys: patch-install, patch-a, patch-b, patch-c (all of them: patch). ZENTARIA_BENCH_PATCH_RUNS
@@ -121,12 +122,21 @@ def run(work, bin_dir, selected, shell):
     patches = os.path.join(root, "xdelta")
     os.makedirs(patches, exist_ok=True)
 
-    def manifest_command(version):
+    def store(version):
+        return os.path.join(root, "chunks-" + version)
+
+    def publishing(version):
+        """The publisher's step for `version`: (what makes it ready, untimed; the command). A next
+        version goes into a copy of the base version's chunk store, as into the store the base
+        version was published to; the base version into an empty one."""
         folder = os.path.join(root, version)
         if not chunked:
-            return "%s %s %s/%s" % (mkmanifest, folder, base, version)
-        return "rm -rf %s/chunks-%s && %s --chunks %s/chunks-%s --chunks-url %s/chunks-%s %s %s/%s" % (
-            root, version, mkmanifest, root, version, base, version, folder, base, version)
+            return "true", "%s %s %s/%s" % (mkmanifest, folder, base, version)
+        ready = "rm -rf %s" % store(version)
+        if version != "base":
+            ready += " && cp -r %s %s" % (store("base"), store(version))
+        return ready, "%s --chunks %s --chunks-url %s/chunks-%s %s %s/%s 2>/dev/null" % (
+            mkmanifest, store(version), base, version, folder, base, version)
 
     def fresh(folder, with_old, keep=()):
         """Empties `folder` but for `keep`, and gives it a fresh copy of the old pack if asked."""
@@ -186,15 +196,16 @@ def run(work, bin_dir, selected, shell):
 
     def publisher_times(version):
         """The publisher's steps for `version`, alternated: {tool: (what, median seconds)}."""
-        steps = [("launcher", "`zentaria-mkmanifest%s`" % (" --chunks" if chunked else ""), manifest_command(version))]
+        steps = [("launcher", "`zentaria-mkmanifest%s`" % (" --chunks" if chunked else ""), *publishing(version))]
         if version != "base":
-            steps.append(("xdelta3", "`xdelta3 -e`", "xdelta3 -e -f -s %s %s/%s/%s %s/%s.xd3" % (
+            steps.append(("xdelta3", "`xdelta3 -e`", "true", "xdelta3 -e -f -s %s %s/%s/%s %s/%s.xd3" % (
                 old, root, version, PACK, patches, version)))
-        times = {tool: [] for tool, _, _ in steps}
+        times = {tool: [] for tool, _, _, _ in steps}
         for _ in range(runs):
-            for tool, _, command in steps:
+            for tool, _, ready, command in steps:
+                shell(ready)
                 times[tool].append(shell(command)[0])
-        return {tool: (what, statistics.median(times[tool])) for tool, what, _ in steps}
+        return {tool: (what, statistics.median(times[tool])) for tool, what, _, _ in steps}
 
     def curl(version):
         return ("curl", "`curl`, the whole file", False, "curl -sf -o %s/%s %s/%s/%s" % (peer, PACK, base, version, PACK),
@@ -206,6 +217,8 @@ def run(work, bin_dir, selected, shell):
 
     results = {}
     try:
+        if chunked and "patch-install" not in keys:
+            shell("%s && %s" % publishing("base"))  # the store the next versions start from
         for key in keys:
             version = key.split("-", 1)[1]
             if version == "install":
