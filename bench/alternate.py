@@ -21,6 +21,7 @@ import time
 from Xlib import X, display
 from Xlib.ext import xtest
 
+import patch_rows
 import servers
 
 work, base, bin_dir, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
@@ -456,7 +457,10 @@ if server_kinds:
             server_results["servers-" + kind] = server_row(kind, what, server, tree_entries)
         finally:
             server.stop()
-json.dump(dict(results, **server_results), open(os.path.join(work, "results.json"), "w"), indent=1)
+# The patch rows (bench/patch_rows.py), opt-in: a 1 GiB pack file brought to its next versions.
+patch_results = patch_rows.run(work, bin_dir, selected, shell)
+json.dump(dict(results, **server_results, **({"patch": patch_results} if patch_results else {})),
+          open(os.path.join(work, "results.json"), "w"), indent=1)
 
 load = open("/proc/loadavg").read().split()[:3]
 if results:
@@ -501,7 +505,11 @@ for r in server_results.values():
         verdict = "ok" if r["ratio"] <= r["goal"] else "MISSED"
     print("| sync the release-like tree from %s into an empty folder | %s | %s | %s | %s | wall <= %.2fx of the faster "
           "%s |" % (r["name"], walls[0], walls[1], launcher, ratio, r["goal"], verdict))
+if (results or server_results) and patch_results:
+    print()
+patch_rows.print_table(patch_results)
 print()
-print("%d alternated pairs a row after a warm-up pair; load average %s %s %s; %d cores%s." % (
-    runs, load[0], load[1], load[2], os.cpu_count(),
+print("%sload average %s %s %s; %d cores%s." % (
+    "%d alternated pairs a row after a warm-up pair; " % runs if results or server_results else "",
+    load[0], load[1], load[2], os.cpu_count(),
     "; the test suite running beside it" if os.environ.get("ZENTARIA_BENCH_BESIDE_SUITE") else ""))

@@ -11,7 +11,10 @@ has (so a large download paces itself to the line instead of being read ahead wh
 
     line_relay.py LISTEN_PORT SERVER_PORT [DELAY_MS [RATE_MBIT]]   (defaults 20 ms each way, 100 Mbit/s)
 
-Prints "listening" once it listens; ends on SIGTERM.
+Prints "listening" once it listens; ends on SIGTERM. On SIGUSR1 it prints one line of what it has
+carried since it started, "carried DOWN UP CONNECTIONS": the bytes passed on to clients, the bytes
+passed on to the server (each counted once written to its side) and the connections accepted, so
+that a bench can read what a command fetched through it from the difference of two such lines.
 """
 import asyncio
 import collections
@@ -39,10 +42,12 @@ class Link:
 
 
 downstream = Link()
+carried = {"down": 0, "up": 0, "connections": 0}
 
 
-async def carry(reader, writer, when):
-    """Passes what `reader` gives to `writer`, each piece at when(now, size); EOF in its turn."""
+async def carry(reader, writer, when, counter):
+    """Passes what `reader` gives to `writer`, each piece at when(now, size); EOF in its turn. Every
+    byte written is added to carried[counter]."""
     loop = asyncio.get_running_loop()
     pieces = collections.deque()  # (time to pass it on, bytes or None for the end)
     held = 0
@@ -83,6 +88,7 @@ async def carry(reader, writer, when):
                     writer.write_eof()
                 return
             writer.write(data)
+            carried[counter] += len(data)
             await writer.drain()
             held -= len(data)
             if held < held_most:
@@ -95,6 +101,7 @@ async def carry(reader, writer, when):
 
 async def relay(client_reader, client_writer):
     accepted = asyncio.get_running_loop().time()
+    carried["connections"] += 1
     try:
         server_reader, server_writer = await asyncio.open_connection("127.0.0.1", server_port)
     except OSError:
@@ -103,13 +110,14 @@ async def relay(client_reader, client_writer):
     # The client's first bytes were sent once its handshake took a round trip; they arrive one
     # way later.
     first = accepted + 3 * delay
-    up = carry(client_reader, server_writer, lambda now, size: max(now + delay, first))
-    down = carry(server_reader, client_writer, lambda now, size: downstream.leaves(now, size) + delay)
+    up = carry(client_reader, server_writer, lambda now, size: max(now + delay, first), "up")
+    down = carry(server_reader, client_writer, lambda now, size: downstream.leaves(now, size) + delay, "down")
     done, pending = await asyncio.wait(
         [asyncio.ensure_future(up), asyncio.ensure_future(down)], return_when=asyncio.FIRST_COMPLETED
     )
     # A side that closed ends the other once what it sent has gone through.
-    await asyncio.wait(pending, timeout=delay * 4 + 1)
+    if pending:
+        await asyncio.wait(pending, timeout=delay * 4 + 1)
     for task in pending:
         task.cancel()
     for writer in (client_writer, server_writer):
@@ -118,9 +126,11 @@ async def relay(client_reader, client_writer):
 
 async def main():
     server = await asyncio.start_server(relay, "127.0.0.1", listen_port, backlog=1024)
-    print("listening", flush=True)
     stop = asyncio.Event()
     asyncio.get_running_loop().add_signal_handler(signal.SIGTERM, stop.set)
+    asyncio.get_running_loop().add_signal_handler(
+        signal.SIGUSR1, lambda: print("carried %(down)d %(up)d %(connections)d" % carried, flush=True))
+    print("listening", flush=True)  # once a signal it takes can no longer end it
     await stop.wait()
     server.close()
 

@@ -1,8 +1,9 @@
 """The web servers of scripts/bench's server rows, each a kind a publisher may run with few workers,
 as the end-to-end tests start them (tests/support: LighttpdServer, ApacheServer, PythonHttpServer,
 NginxHttp2Server) but with each server's own default for how long it keeps an idle connection,
-as a publisher would leave it. Each is started on a free port of 127.0.0.1 in a session of its own,
-its configuration and logs in a folder of its own, serving one folder, and ended by its process id.
+as a publisher would leave it; and the patch rows' plain nginx (every request logged) and rsync
+daemon. Each is started on a free port of 127.0.0.1 in a session of its own, its configuration
+and logs in a folder of its own, serving one folder, and ended by its process id.
 """
 import os
 import signal
@@ -102,6 +103,38 @@ http {
   }
 }
 """ % {"work": work, "port": self.port, "root": root})]
+        elif kind == "nginx":
+            # As scripts/bench's own nginx serves the other rows, with every request logged, one line
+            # each (written once its answer has been handed to the connection), for the requests a
+            # command made to be counted.
+            self.access_log = os.path.join(work, "access.log")
+            argv = ["/usr/sbin/nginx", "-p", work, "-e", work + "/error.log", "-c", self.write("nginx.conf", """
+daemon off;
+master_process off;
+error_log %(work)s/error.log;
+pid %(work)s/nginx.pid;
+events {}
+http {
+  access_log %(work)s/access.log;
+  default_type application/octet-stream;
+  client_body_temp_path %(work)s/tmp;
+  sendfile on;
+  keepalive_requests 100000;
+  server {
+    listen 127.0.0.1:%(port)d;
+    root %(root)s;
+  }
+}
+""" % {"work": work, "port": self.port, "root": root})]
+        elif kind == "rsync":
+            # rsync's daemon serving the folder read-only as the module "files", the delta transfer
+            # of each file left to its defaults. Run by root it keeps root's ids, which read every
+            # file of the bench's.
+            scheme = "rsync"
+            ids = "uid = 0\ngid = 0\n" if os.getuid() == 0 else ""
+            argv = ["/usr/bin/rsync", "--daemon", "--no-detach", "--address", "127.0.0.1", "--port", str(self.port),
+                    "--config", self.write("rsyncd.conf", "use chroot = no\nlog file = %s/rsyncd.log\n%s"
+                                           "[files]\n  path = %s\n  read only = yes\n" % (work, ids, root))]
         else:
             raise ValueError(kind)
         self.base = "%s://127.0.0.1:%d" % (scheme, self.port)
