@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "chunks/chunk_index.h"
-#include "chunks/local_chunks.h"
 #include "core/error.h"
 #include "core/open_file.h"
 
@@ -17,22 +17,16 @@ namespace zentaria {
 // Where the chunks the local files lack come from (the update server, for the sync).
 class ChunkSupply {
  public:
-  // Told once, before any take(), of every chunk to be taken: each by its first place in the
-  // index, in the index's order.
+  // Chunks that will be taken, each by its first place in the index (see ChunkPlaces). Called
+  // from any thread, and again with more; a chunk asked for before is passed over.
   virtual void ask(std::span<const std::size_t> chunks) = 0;
-  // The stored bytes of chunk `place`, one of those asked, in the order asked. A failure ends the
-  // rebuild with it.
+  // The stored bytes of chunk `place`, on the rebuild's own thread, places going up from one call
+  // to the next. A failure ends the rebuild with it.
   [[nodiscard]] virtual Result<std::string> take(std::size_t place) = 0;
 
  protected:
   ~ChunkSupply() = default;
 };
-
-// The chunks `local` lacks, each by its first place, in the index's order.
-std::vector<std::size_t> missingChunks(const ChunkIndex& index, const LocalChunks& local);
-
-// Their stored bytes together.
-std::uint64_t storedBytesOf(const ChunkIndex& index, std::span<const std::size_t> chunks);
 
 // Why a rebuild ended without its file: its chunks (the supply failed, or gave one that is not
 // what its index says), which a whole download may do without, or the rebuilt file itself (its
@@ -42,13 +36,34 @@ struct RebuildFailure {
   bool inFile = false;
 };
 
-// Completes `rebuilt`, a file of the index's size that holds `local`'s chunks: takes the others
-// from `supply`, checks each (see ChunkDecoder) and writes it at every place of it, while the
-// whole file is hashed in order (what was written before read back). Gives the file's digest, 64
-// lower-case hex digits. Fails with the supply's failure, a chunk that is not what its index says
-// ("the chunk HEX ..."), or the file's read or write failure (inFile).
-[[nodiscard]] std::expected<std::string, RebuildFailure> completeRebuild(const ChunkIndex& index,
-                                                                         const LocalChunks& local,
-                                                                         const OpenFile& rebuilt, ChunkSupply& supply);
+// What a rebuild did: the file's digest (64 lower-case hex digits), and how many of its bytes the
+// local files held and the chunks fetched for the rest (their stored bytes).
+struct Rebuilt {
+  std::string digest;
+  std::uint64_t placedBytes = 0;
+  std::uint64_t fetchedBytes = 0;
+};
+
+// Whether a rebuild is worth going on with, once the local files are read whole: the stored bytes
+// and the number of the chunks still to fetch.
+using RebuildWorth = std::function<bool(std::uint64_t storedBytes, std::size_t chunks)>;
+
+// Rebuilds the file of `index` into `rebuilt`, a file of the index's size, from what `sources`
+// hold and what `supply` gives:
+//  - threads (up to `threads`) cut each source as the index was cut (see cutFile), once, hash
+//    every piece as long as some chunk, and write each piece whose digest is a chunk's, once, at
+//    every place of that chunk (positional writes); the chunks between two found in a stretch are
+//    asked of `supply` at once, up to an eighth of the file, as the stretch's other bytes were
+//    most likely changed;
+//  - meanwhile this thread hashes the file in order (what the threads wrote read back) and, where
+//    no source holds a chunk, takes it from `supply`, checks it (see ChunkDecoder) and writes it
+//    at every place of it. Once the sources are read whole, the rest is asked for, unless `worth`
+//    says the rebuild is not worth its chunks: then nothing is given.
+// A source is read once; one that cannot be read holds nothing. Fails with the supply's failure
+// or a chunk that is not what its index says, or the rebuilt file's read or write failure
+// (inFile). Every thread it started has ended when it returns.
+[[nodiscard]] std::expected<std::optional<Rebuilt>, RebuildFailure> rebuildFile(
+    const ChunkIndex& index, std::span<const OpenFile* const> sources, const OpenFile& rebuilt, ChunkSupply& supply,
+    unsigned threads, const RebuildWorth& worth);
 
 }  // namespace zentaria

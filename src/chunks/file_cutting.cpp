@@ -61,7 +61,7 @@ struct Stretch {
 };
 
 Status cutStretch(const OpenFile& file, std::uint64_t size, const ChunkParameters& parameters,
-                  const PieceVisitor& visit, Stretch& stretch) {
+                  const PieceVisitor& visit, std::size_t number, Stretch& stretch) {
   const ChunkCutter cutter(parameters);
   Window window(file, size, (std::size_t{1} << 20) + std::size_t{2} * parameters.max);
   std::uint64_t at = stretch.begin;
@@ -78,7 +78,7 @@ Status cutStretch(const OpenFile& file, std::uint64_t size, const ChunkParameter
     auto bytes = window.at(at, parameters.max);
     if (!bytes) return std::unexpected(bytes.error());
     const std::size_t length = cutter.next(*bytes);
-    if (Status seen = visit(FilePiece{at, static_cast<std::uint32_t>(length)}, bytes->first(length)); !seen)
+    if (Status seen = visit(FilePiece{at, static_cast<std::uint32_t>(length)}, bytes->first(length), number); !seen)
       return seen;
     at += length;
     stretch.cuts.push_back(at);
@@ -103,7 +103,7 @@ Result<std::vector<FilePiece>> cutFile(const OpenFile& file, std::uint64_t size,
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next++; i < stretches.size(); i = next++) {
-      stretches[i].outcome = cutStretch(file, size, parameters, visit, stretches[i]);
+      stretches[i].outcome = cutStretch(file, size, parameters, visit, i, stretches[i]);
     }
   };
   {

@@ -18,9 +18,11 @@ struct FilePiece {
   friend bool operator==(const FilePiece&, const FilePiece&) = default;
 };
 
-// Called with each piece a cutting thread finds, and its bytes (which live until it returns),
-// on several threads at once. A failure ends the cutting with it.
-using PieceVisitor = std::function<Status(const FilePiece& piece, std::span<const std::uint8_t> bytes)>;
+// Called with each piece a cutting thread finds, its bytes (which live until it returns) and the
+// number of the stretch it was cut in (each stretch's pieces come in order, from one thread), on
+// several threads at once. A failure ends the cutting with it.
+using PieceVisitor =
+    std::function<Status(const FilePiece& piece, std::span<const std::uint8_t> bytes, std::size_t stretch)>;
 
 // Cuts the first `size` bytes of `file` into chunks by `parameters` (see ChunkCutter), on up to
 // `threads` threads (the caller's among them), each reading a stretch of its own with positional

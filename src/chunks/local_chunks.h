@@ -1,33 +1,46 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "chunks/chunk_index.h"
-#include "core/error.h"
-#include "core/open_file.h"
+#include "core/sha256.h"
 
 namespace zentaria {
 
-// What the files already on the player's disk hold of an index's chunks, written into the file
-// being rebuilt.
-struct LocalChunks {
-  // By chunk (in the index's order): whether its bytes are in place in the rebuilt file.
-  std::vector<bool> placed;
-  std::uint64_t placedBytes = 0;  // of the file's size
+// Where each chunk of an index goes in its file: a chunk's places are the positions in the index
+// that name it (a file may hold the same bytes at several places, as runs of zeros do), the first
+// of them standing for the chunk. Built once, then only read: any thread may look things up.
+class ChunkPlaces {
+ public:
+  explicit ChunkPlaces(const ChunkIndex& index);
+
+  static constexpr std::size_t none = ~std::size_t{0};
+
+  std::size_t size() const { return offsets_.size(); }
+  // Where the chunk at `place` begins in the file.
+  std::uint64_t offset(std::size_t place) const { return offsets_[place]; }
+  // The first place of the chunk at `place`.
+  std::size_t first(std::size_t place) const { return first_[place]; }
+  // The place after `place` of the same chunk, or none.
+  std::size_t next(std::size_t place) const { return next_[place]; }
+  // The first place of the chunk of `digest` and `size`, or none. A piece of a size no chunk has
+  // is passed over without hashing it: most pieces of a changed stretch are.
+  bool holdsSize(std::uint32_t size) const { return sizes_.contains(size); }
+  std::size_t find(const Sha256Digest& digest, std::uint32_t size) const;
+
+ private:
+  const ChunkIndex& index_;
+  std::vector<std::uint64_t> offsets_;
+  std::vector<std::size_t> first_;
+  std::vector<std::size_t> next_;
+  std::unordered_map<Sha256Digest, std::size_t, Sha256DigestHash> byDigest_;
+  std::unordered_set<std::uint32_t> sizes_;
 };
-
-// Cuts each of `sources` (files read from their start to their size when opened) as `index` was
-// cut, hashes every piece that is as long as some chunk of the index, and writes each piece whose
-// digest is a chunk's, once, at every place of that chunk in `rebuilt` (see OpenFile::writeAt).
-// A source is read once, on up to `threads` threads; one that cannot be read is passed over.
-// Fails only with a write to `rebuilt` ("write PATH: reason"): what was written then stands
-// unfinished, for the caller to throw away.
-[[nodiscard]] Result<LocalChunks> placeLocalChunks(const ChunkIndex& index, std::span<const OpenFile* const> sources,
-                                                   const OpenFile& rebuilt, unsigned threads);
-
-// Where each chunk of `index` begins in its file.
-std::vector<std::uint64_t> chunkOffsets(const ChunkIndex& index);
 
 }  // namespace zentaria

@@ -85,6 +85,7 @@ class ServerChunks final : public ChunkSupply {
                std::string_view indexURL)
       : client_(client), ahead_(ahead), entry_(entry), index_(index), indexURL_(indexURL) {}
 
+  // From the cutting threads as well as the sync's: the transfers ahead take items from any thread.
   void ask(std::span<const std::size_t> chunks) override {
     std::vector<std::pair<std::size_t, std::string>> items;
     items.reserve(chunks.size());
@@ -130,11 +131,13 @@ Result<ChunkIndex> fetchIndex(HttpClient& client, RequestsAhead& ahead, std::siz
   return decodeChunkIndex(sink.body);
 }
 
-// Where the whole download does no better than a rebuild: the fetch of the chunks the local files
-// lack, each a request of its own, costs at least half the file.
-bool cheaperWhole(const ChunkIndex& index, std::span<const std::size_t> missing) {
-  constexpr std::uint64_t requestCost = 4 * 1024;  // a request's head and its answer's, and its turn
-  return 2 * (storedBytesOf(index, missing) + missing.size() * requestCost) > index.fileSize;
+// A rebuild is worth its chunks unless fetching them, each a request of its own, costs at least
+// half the file: the whole download does no worse then.
+RebuildWorth cheaperRebuilt(const ChunkIndex& index) {
+  return [fileSize = index.fileSize](std::uint64_t storedBytes, std::size_t chunks) {
+    constexpr std::uint64_t requestCost = 4 * 1024;  // a request's head and its answer's, and its turn
+    return 2 * (storedBytes + chunks * requestCost) <= fileSize;
+  };
 }
 
 // Whether `path` leads to a file with something in it, that a rebuild may take chunks from.
@@ -178,22 +181,19 @@ std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, Requ
   std::vector<const OpenFile*> sources;
   sources.reserve(opened.size());
   for (const OpenFile& source : opened) sources.push_back(&source);
-  const auto local = placeLocalChunks(*index, sources, staged, cuttingThreads());
-  if (!local) return fail(sync_messages::writeFailed(local.error()));
-  opened.clear();  // read once, and no more needed: the leftovers among them may go
-
-  if (cheaperWhole(*index, missingChunks(*index, *local))) return std::nullopt;
   ServerChunks server(client, ahead, entry, *index, chunks.URL);
-  const auto digest = completeRebuild(*index, *local, staged, server);
-  if (!digest && digest.error().inFile) return fail(sync_messages::writeFailed(digest.error().error));
-  if (!digest || !equalsIgnoringAsciiCase(*digest, expectedDigest)) return std::nullopt;
+  const auto rebuilt = rebuildFile(*index, sources, staged, server, cuttingThreads(), cheaperRebuilt(*index));
+  opened.clear();  // read once, and no more needed: the leftovers among them may go
+  if (!rebuilt && rebuilt.error().inFile) return fail(sync_messages::writeFailed(rebuilt.error().error));
+  if (!rebuilt || !*rebuilt || !equalsIgnoringAsciiCase((*rebuilt)->digest, expectedDigest)) return std::nullopt;
+  const std::string& digest = (*rebuilt)->digest;
 
   auto identity = staged.identity();
   if (Status closed = staged.close(); !closed) return fail(sync_messages::writeFailed(closed.error()));
   if (Status renamed = begun->replacement.commit(); !renamed) {
     return fail(sync_messages::writeFailed(renamed.error()));
   }
-  return DownloadedFile{*digest, identity ? std::optional(*identity) : std::nullopt, begun->replacement.replaced()};
+  return DownloadedFile{digest, identity ? std::optional(*identity) : std::nullopt, begun->replacement.replaced()};
 }
 
 }  // namespace zentaria

@@ -39,9 +39,10 @@ bool rebuildsFromChunks(const FileEntryView& entry, const std::string& path);
 //     whole) and used only once its digest is the entry's for it;
 //  2. a staged file of the new file's size beside the path, filled with the chunks found in the
 //     file at the path and in the staged files of `leftovers` (a sync killed midway through a
-//     rebuild left its chunks there), each piece used only once its digest matches;
-//  3. the other chunks fetched through `ahead` (asked for as the entry's chunk parts), each checked
-//     as it comes, and the whole file hashed in order.
+//     rebuild left its chunks there), each piece used only once its digest matches, while
+//  3. the other chunks are fetched through `ahead` (asked for as the entry's chunk parts, those
+//     between two found as soon as they are seen), each checked as it comes, and the whole file
+//     is hashed in order (see rebuildFile).
 // Gives nothing where fetching the file whole costs less (most of it new) or any step of the
 // chunk path fails (an index missing or wrong, a chunk refused or not what it should be): the
 // caller then downloads the file whole, with that download's outcome. Fails only where the whole

@@ -57,7 +57,7 @@ TEST(FileCutting, ThreadsCutAsOnePassDoes) {
     std::map<std::uint64_t, std::uint32_t> seen;
     const auto cut =
         cutFile(*file, c.content.size(), c.parameters, c.threads,
-                [&](const FilePiece& piece, std::span<const std::uint8_t> bytes) -> Status {
+                [&](const FilePiece& piece, std::span<const std::uint8_t> bytes, std::size_t) -> Status {
                   EXPECT_EQ(bytes.size(), piece.size);
                   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(),
                                          reinterpret_cast<const std::uint8_t*>(c.content.data()) + piece.offset));
@@ -77,11 +77,11 @@ TEST(FileCutting, FailsWithTheReadOrTheVisitor) {
   auto file = OpenFile::openForReading(dir.write("file", content));
   ASSERT_TRUE(file);
   const auto shorter =
-      cutFile(*file, content.size() + 10, test::smallChunks, 2, [](auto&&, auto&&) -> Status { return {}; });
+      cutFile(*file, content.size() + 10, test::smallChunks, 2, [](auto&&, auto&&, auto&&) -> Status { return {}; });
   ASSERT_FALSE(shorter);
   EXPECT_NE(shorter.error().message.find("ended before"), std::string::npos) << shorter.error().message;
   const auto refused = cutFile(*file, content.size(), test::smallChunks, 2,
-                               [](auto&&, auto&&) -> Status { return fail("the visitor says no"); });
+                               [](auto&&, auto&&, auto&&) -> Status { return fail("the visitor says no"); });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "the visitor says no");
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "chunks/chunk_assembly.h"
 #include "chunks/chunk_codec.h"
-#include "chunks/local_chunks.h"
 #include "core/file_replacement.h"
 #include "support/chunked_file.h"
 #include "support/file_tree.h"
@@ -18,34 +19,45 @@
 namespace zentaria {
 namespace {
 
-// The store of a chunked file, as a server would give its chunks, recording what is asked and
-// taken; `answer` may give other bytes for a chunk.
+// The store of a chunked file, as a server would give its chunks, recording what is asked (from
+// any thread) and taken; `answer` may give other bytes for a chunk.
 class StoreSupply final : public ChunkSupply {
  public:
   explicit StoreSupply(const test::ChunkedFile& file) : file_(file) {}
 
-  void ask(std::span<const std::size_t> chunks) override { asked.assign(chunks.begin(), chunks.end()); }
+  void ask(std::span<const std::size_t> chunks) override {
+    const std::lock_guard lock(mutex_);
+    asked_.insert(chunks.begin(), chunks.end());
+  }
   Result<std::string> take(std::size_t place) override {
     taken.push_back(place);
     std::string stored = file_.store.at(chunkStorePath(file_.decoded.chunks[place]));
     if (answer) return answer(place, std::move(stored));
     return stored;
   }
+  std::set<std::size_t> asked() {
+    const std::lock_guard lock(mutex_);
+    return asked_;
+  }
 
-  std::vector<std::size_t> asked;
   std::vector<std::size_t> taken;
   std::function<Result<std::string>(std::size_t, std::string)> answer;
 
  private:
   const test::ChunkedFile& file_;
+  std::mutex mutex_;
+  std::set<std::size_t> asked_;
 };
 
-// A new version rebuilt from an old one: what the old file holds, placed; the rest, fetched.
+// A new version rebuilt from old ones: what they hold, placed; the rest, fetched.
 class Rebuild : public testing::Test {
  protected:
-  // `newer` rebuilt from `sources` (written as files), the rebuilt file's text and the outcome.
-  Result<std::string> rebuild(const std::string& newer, const std::vector<std::string>& sources,
-                              StoreSupply* given = nullptr) {
+  // `newer` rebuilt from `sources` (written as files): the outcome, its file's text in
+  // rebuiltText(). `change` may alter what the supply gives; `worth` decides as the sync would.
+  Result<std::optional<Rebuilt>> rebuild(
+      const std::string& newer, const std::vector<std::string>& sources,
+      const std::function<Result<std::string>(std::size_t, std::string)>& change = {},
+      const RebuildWorth& worth = [](std::uint64_t, std::size_t) { return true; }) {
     file = test::chunkedFile(newer);
     std::vector<OpenFile> opened;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -62,17 +74,14 @@ class Rebuild : public testing::Test {
     if (!created) return std::unexpected(created.error());
     begun.emplace(std::move(*created));
     if (Status room = begun->file.reserve(file.decoded.fileSize); !room) return std::unexpected(room.error());
-    auto placed = placeLocalChunks(file.decoded, pointers, begun->file, 4);
-    if (!placed) return std::unexpected(placed.error());
-    local = *placed;
     supply.emplace(file);
-    StoreSupply& used = given != nullptr ? *given : *supply;
-    auto digest = completeRebuild(file.decoded, local, begun->file, used);
-    if (!digest) {
-      failedInFile = digest.error().inFile;
-      return std::unexpected(digest.error().error);
+    supply->answer = change;
+    auto rebuilt = rebuildFile(file.decoded, pointers, begun->file, *supply, 4, worth);
+    if (!rebuilt) {
+      failedInFile = rebuilt.error().inFile;
+      return std::unexpected(rebuilt.error().error);
     }
-    return *digest;
+    return *rebuilt;
   }
 
   std::string rebuiltText() {
@@ -81,9 +90,21 @@ class Rebuild : public testing::Test {
     return read && *read == text.size() ? text : "";
   }
 
+  // The chunks of the file that `older` (cut as the file was) does not hold, by their first place.
+  std::set<std::size_t> lackedBy(const std::string& older) const {
+    std::set<Sha256Digest> held;
+    for (const ChunkRecord& chunk : test::chunkedFile(older).decoded.chunks) held.insert(chunk.digest);
+    std::set<std::size_t> lacked;
+    std::set<Sha256Digest> seen;
+    for (std::size_t place = 0; place < file.decoded.chunks.size(); ++place) {
+      const Sha256Digest& digest = file.decoded.chunks[place].digest;
+      if (!held.contains(digest) && seen.insert(digest).second) lacked.insert(place);
+    }
+    return lacked;
+  }
+
   test::TempDir dir;
   test::ChunkedFile file;
-  LocalChunks local;
   std::optional<FileReplacement::Begun> begun;
   std::optional<StoreSupply> supply;
   bool failedInFile = false;
@@ -95,23 +116,26 @@ TEST_F(Rebuild, TheOldFileGivesWhatItHoldsAndTheRestIsFetched) {
   newer.replace(300'000, 20'000, test::mixedBytes(20'000, 21));  // rewritten in place
   newer.insert(700'000, test::mixedBytes(30'000, 22));           // inserted
   newer.erase(100'000, 10'000);                                  // cut out
-  const auto digest = rebuild(newer, {older});
-  ASSERT_TRUE(digest) << digest.error().message;
-  EXPECT_EQ(*digest, test::digestOf(newer));
+  const auto rebuilt = rebuild(newer, {older});
+  ASSERT_TRUE(rebuilt) << rebuilt.error().message;
+  ASSERT_TRUE(*rebuilt);
+  EXPECT_EQ((*rebuilt)->digest, test::digestOf(newer));
   EXPECT_EQ(rebuiltText(), newer);
-  // Only the chunks the changes touched are fetched, each once, in the index's order.
-  EXPECT_EQ(supply->taken, supply->asked);
-  EXPECT_EQ(supply->asked, missingChunks(file.decoded, local));
-  EXPECT_FALSE(supply->asked.empty());
-  EXPECT_LT(storedBytesOf(file.decoded, supply->asked), 150'000u) << "of " << newer.size();
-  EXPECT_GT(local.placedBytes, newer.size() * 8 / 10);
+  // Exactly the chunks the changes touched are fetched, each once, in order, each asked first.
+  const std::set<std::size_t> lacked = lackedBy(older);
+  ASSERT_FALSE(lacked.empty());
+  EXPECT_EQ(supply->taken, std::vector<std::size_t>(lacked.begin(), lacked.end()));
+  const std::set<std::size_t> asked = supply->asked();
+  EXPECT_TRUE(std::includes(asked.begin(), asked.end(), lacked.begin(), lacked.end()));
+  EXPECT_LT((*rebuilt)->fetchedBytes, 150'000u) << "of " << newer.size();
+  EXPECT_GT((*rebuilt)->placedBytes, newer.size() * 8 / 10);
 }
 
 TEST_F(Rebuild, AChunkMetTwiceIsFetchedOnceAndWrittenAtEachPlace) {
   const std::string block = test::mixedBytes(40'000, 30);
   const std::string newer = block + test::mixedBytes(50'000, 31) + block + std::string(200'000, '\0') + block;
-  const auto digest = rebuild(newer, {test::mixedBytes(100'000, 32)});
-  ASSERT_TRUE(digest) << digest.error().message;
+  const auto rebuilt = rebuild(newer, {test::mixedBytes(100'000, 32)});
+  ASSERT_TRUE(rebuilt && *rebuilt) << (rebuilt ? "not worth it" : rebuilt.error().message);
   EXPECT_EQ(rebuiltText(), newer);
   std::set<Sha256Digest> distinct;
   for (const std::size_t place : supply->taken) EXPECT_TRUE(distinct.insert(file.decoded.chunks[place].digest).second);
@@ -121,16 +145,32 @@ TEST_F(Rebuild, AChunkMetTwiceIsFetchedOnceAndWrittenAtEachPlace) {
 // What a rebuild killed midway left: the new file's chunks at their places, zeros elsewhere.
 TEST_F(Rebuild, AnUnfinishedRebuildsChunksAreUsedToo) {
   const std::string older = test::mixedBytes(600'000, 40);
-  std::string newer = test::mixedBytes(600'000, 41);  // nothing in common with the old file
-  const test::ChunkedFile whole = test::chunkedFile(newer);
+  const std::string newer = test::mixedBytes(600'000, 41);  // nothing in common with the old file
   std::string unfinished(newer.size(), '\0');
   const std::size_t half = newer.size() / 2;
   unfinished.replace(0, half, newer.substr(0, half));
-  const auto digest = rebuild(newer, {older, unfinished});
-  ASSERT_TRUE(digest) << digest.error().message;
+  const auto rebuilt = rebuild(newer, {older, unfinished});
+  ASSERT_TRUE(rebuilt && *rebuilt) << (rebuilt ? "not worth it" : rebuilt.error().message);
   EXPECT_EQ(rebuiltText(), newer);
-  EXPECT_GT(local.placedBytes, half * 8 / 10);
-  EXPECT_LT(supply->taken.size(), whole.decoded.chunks.size() * 7 / 10);
+  EXPECT_GT((*rebuilt)->placedBytes, half * 8 / 10);
+  EXPECT_LT(supply->taken.size(), file.decoded.chunks.size() * 7 / 10);
+}
+
+// Once the sources are read, the rebuild goes on only where it is worth the chunks it lacks.
+TEST_F(Rebuild, ARebuildNotWorthItsChunksGivesNothing) {
+  const std::string older = test::mixedBytes(400'000, 60);
+  const std::string newer = test::mixedBytes(400'000, 61);
+  std::uint64_t weighedBytes = 0;
+  std::size_t weighedChunks = 0;
+  const auto rebuilt = rebuild(newer, {older}, {}, [&](std::uint64_t bytes, std::size_t chunks) {
+    weighedBytes = bytes;
+    weighedChunks = chunks;
+    return false;
+  });
+  ASSERT_TRUE(rebuilt) << rebuilt.error().message;
+  EXPECT_FALSE(*rebuilt);
+  EXPECT_EQ(weighedChunks, file.decoded.chunks.size());
+  EXPECT_GT(weighedBytes, 300'000u);
 }
 
 TEST_F(Rebuild, AChunkThatIsNotWhatItsIndexSaysEndsIt) {
@@ -155,14 +195,9 @@ TEST_F(Rebuild, AChunkThatIsNotWhatItsIndexSaysEndsIt) {
        "sunucu hatası: 404 Not Found"},
   };
   for (const Case& c : cases) {
-    StoreSupply* failing = nullptr;
-    test::ChunkedFile forSupply = test::chunkedFile(newer);
-    StoreSupply own(forSupply);
-    own.answer = c.answer;
-    failing = &own;
-    const auto digest = rebuild(newer, {older}, failing);
-    ASSERT_FALSE(digest) << c.what;
-    EXPECT_NE(digest.error().message.find(c.says), std::string::npos) << c.what << ": " << digest.error().message;
+    const auto rebuilt = rebuild(newer, {older}, c.answer);
+    ASSERT_FALSE(rebuilt) << c.what;
+    EXPECT_NE(rebuilt.error().message.find(c.says), std::string::npos) << c.what << ": " << rebuilt.error().message;
     EXPECT_FALSE(failedInFile) << c.what << ": the chunks failed, not the file";
   }
 }

@@ -336,7 +336,8 @@ TEST(MkManifestChunks, TheStoreIsLeftOutAndOldLaunchersListTheSameEntries) {
   test::ChunkedRelease release;
   ASSERT_EQ(release.publish(chunkedBase), 0);
   const std::string chunked = test::readFile(release.folder.path() / "filelist.json");
-  for (const auto& entry : nlohmann::json::parse(chunked)["files"]) {
+  const nlohmann::json manifest = nlohmann::json::parse(chunked);
+  for (const auto& entry : manifest["files"]) {
     const std::string path = entry["path"];
     EXPECT_FALSE(path.starts_with("chunks/")) << path;
     EXPECT_EQ(entry.contains("chunks"), path != "Zentar.exe") << path;

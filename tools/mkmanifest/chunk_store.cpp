@@ -90,7 +90,7 @@ Result<PublishedChunks> publishChunks(const ChunkStoreOptions& options, const fs
 
   HandOver<Found> found;
   HandOver<std::vector<std::unique_ptr<ChunkCompressor>>> compressors;
-  const auto visit = [&](const FilePiece& piece, std::span<const std::uint8_t> bytes) -> Status {
+  const auto visit = [&](const FilePiece& piece, std::span<const std::uint8_t> bytes, std::size_t) -> Status {
     // A compressor for each thread, taken for the piece and given back after.
     std::unique_ptr<ChunkCompressor> compressor;
     if (auto pool = compressors.lock(); !pool->empty()) {
