@@ -33,9 +33,9 @@ int failed(const char* what, const std::wstring& path) {
 }
 
 std::wstring wide(const std::string& text) {
-  std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                                nullptr, 0)),
-                   L'\0');
+  std::wstring out(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)),
+      L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), static_cast<int>(out.size()));
   return out;
 }

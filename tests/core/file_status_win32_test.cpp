@@ -17,9 +17,9 @@ namespace {
 // The volume's serial number and the file's number as the system's own call for both gives
 // them of the file `path` leads to.
 std::optional<FileIdentity> systemsIdentity(const std::filesystem::path& path) {
-  const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION information{};
   const bool said = GetFileInformationByHandle(file, &information) != 0;
@@ -40,16 +40,18 @@ TEST(FileStatusWindows, TheIdentityIsTheSystemsOwnWhereverTheFileIs) {
   const std::filesystem::path elsewhere = std::filesystem::current_path() / "file-status-elsewhere";
   std::filesystem::remove_all(elsewhere);
   std::filesystem::create_directories(elsewhere / "iç");
-  { std::ofstream(elsewhere / "iç" / "b.pak") << "b"; }
+  {
+    std::ofstream(elsewhere / "iç" / "b.pak") << "b";
+  }
   const std::filesystem::path link = nativePath(dir.file("oyun/bağ"));
   // Where the system lets this user make one, and it leads there (Wine 8 makes one to another
   // drive that leads nowhere).
-  const bool linked = CreateSymbolicLinkW(link.c_str(), elsewhere.c_str(),
-                                          SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
-                      GetFileAttributesW((link / L"iç").c_str()) != INVALID_FILE_ATTRIBUTES;
-  const std::string deep = dir.write(std::string(40, 'k') + "/" + std::string(120, 'u') + "/" + std::string(120, 'z') +
-                                         "/derin.pak",
-                                     "deep");
+  const bool linked =
+      CreateSymbolicLinkW(link.c_str(), elsewhere.c_str(),
+                          SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+      GetFileAttributesW((link / L"iç").c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::string deep = dir.write(
+      std::string(40, 'k') + "/" + std::string(120, 'u') + "/" + std::string(120, 'z') + "/derin.pak", "deep");
 
   struct Case {
     const char* name;
