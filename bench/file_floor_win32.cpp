@@ -1,9 +1,10 @@
 // The floor the Windows sync's own file work is measured against: the fewest calls that do what
 // a sync must do for each file, in one thread, with nothing of the launcher's own.
 //
-//   zentaria-bench-file-floor checks MODE LIST
+//   zentaria-bench-file-floor checks MODE LIST [THREADS]
 //       for every file named in LIST (one a line; a line of `sha256sum` keeps its name), opens it
-//       for reading, reads it whole and closes it, asking on the way in MODE:
+//       for reading, reads it whole and closes it, in one thread or shared among THREADS, asking on
+//       the way in MODE:
 //         none      nothing more;
 //         serial    GetFileInformationByHandle (which also asks for the volume's serial number);
 //         index     the file's number alone (NtQueryInformationFile, FileInternalInformation);
@@ -19,10 +20,12 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,7 +76,7 @@ bool ask(const std::string& mode, HANDLE file, NtQuery query) {
   return true;
 }
 
-int checks(const std::string& mode, const char* list) {
+int checks(const std::string& mode, const char* list, int threads) {
   if (mode != "none" && mode != "serial" && mode != "index" && mode != "id" && mode != "status") {
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
@@ -86,19 +89,38 @@ int checks(const std::string& mode, const char* list) {
   }
   if (paths.empty()) return failed("read", wide(list));
   const NtQuery query = ntQuery();
-  static char buffer[32 * 1024];
-  for (const std::wstring& path : paths) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return failed("open", path);
-    if (!ask(mode, file, query)) return failed(mode.c_str(), path);
-    DWORD read = 0;
-    do {
-      if (ReadFile(file, buffer, sizeof buffer, &read, nullptr) == 0) return failed("read", path);
-    } while (read == sizeof buffer);
-    CloseHandle(file);
-  }
-  return 0;
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> failures{0};
+  const auto check = [&] {
+    std::vector<char> buffer(32 * 1024);
+    for (std::size_t at; (at = next.fetch_add(1)) < paths.size();) {
+      const std::wstring& path = paths[at];
+      const HANDLE file =
+          CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {
+        failures += failed("open", path);
+        return;
+      }
+      if (!ask(mode, file, query)) {
+        failures += failed(mode.c_str(), path);
+        return;
+      }
+      DWORD read = 0;
+      do {
+        if (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) == 0) {
+          failures += failed("read", path);
+          return;
+        }
+      } while (read == buffer.size());
+      CloseHandle(file);
+    }
+  };
+  std::vector<std::thread> others;
+  for (int i = 1; i < threads; ++i) others.emplace_back(check);
+  check();
+  for (std::thread& other : others) other.join();
+  return failures == 0 ? 0 : 1;
 }
 
 int writes(const std::wstring& folder, long count, long size) {
@@ -128,10 +150,10 @@ int writes(const std::wstring& folder, long count, long size) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc >= 2 ? argv[1] : "";
-  if (mode == "checks" && argc == 4) return checks(argv[2], argv[3]);
+  if (mode == "checks" && (argc == 4 || argc == 5)) return checks(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
   if (mode == "writes" && argc == 5) return writes(wide(argv[2]), std::atol(argv[3]), std::atol(argv[4]));
   std::fprintf(stderr,
-               "usage: zentaria-bench-file-floor checks none|serial|index|id|status LIST | "
+               "usage: zentaria-bench-file-floor checks none|serial|index|id|status LIST [THREADS] | "
                "zentaria-bench-file-floor writes FOLDER COUNT SIZE\n");
   return 2;
 }
