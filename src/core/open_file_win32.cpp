@@ -25,10 +25,17 @@ std::unexpected<Error> lastSystemError(const std::string& path) {
 
 // Windows refuses to open a folder with "Access is denied", which would mislead. The attributes
 // of what is at the name (INVALID_FILE_ATTRIBUTES when nothing is) are what the file's status
-// takes to tell its volume (see fileStatusOf).
-Result<DWORD> refuseFolder(const std::filesystem::path& native, const std::string& path) {
+// takes to tell its volume (see fileStatusOf). With `refuseMissing`, a name where nothing is fails
+// here too, in the C runtime's words, and is not looked up a second time: the case of every file
+// a sync has still to fetch.
+Result<DWORD> refuseFolder(const std::filesystem::path& native, const std::string& path, bool refuseMissing) {
   const DWORD attributes = GetFileAttributesW(native.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (refuseMissing && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+      return systemFailure("open " + path, ENOENT);
+    }
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return systemFailure("open " + path, EISDIR);
   }
   return attributes;
@@ -41,15 +48,8 @@ Result<DWORD> refuseFolder(const std::filesystem::path& native, const std::strin
 // device).
 Result<OpenFile> OpenFile::openForReading(const std::string& path) {
   const std::filesystem::path native = nativePath(path);
-  const auto attributes = refuseFolder(native, path);
+  const auto attributes = refuseFolder(native, path, true);
   if (!attributes) return std::unexpected(attributes.error());
-  // A name where nothing is fails here, in the C runtime's words, and is not looked up a second
-  // time: the case of every file a sync has still to fetch.
-  if (*attributes == INVALID_FILE_ATTRIBUTES) {
-    if (const DWORD error = GetLastError(); error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      return systemFailure("open " + path, ENOENT);
-    }
-  }
   int descriptor = -1;
   const errno_t error =
       _wsopen_s(&descriptor, native.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
@@ -70,7 +70,7 @@ Result<OpenFile> OpenFile::openForReading(const std::string& path) {
 // process cannot access the file because it is being used by another process").
 Result<OpenFile> OpenFile::create(const std::string& path) {
   const std::filesystem::path native = nativePath(path);
-  if (const auto refused = refuseFolder(native, path); !refused) return std::unexpected(refused.error());
+  if (const auto refused = refuseFolder(native, path, false); !refused) return std::unexpected(refused.error());
   HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastSystemError(path);
