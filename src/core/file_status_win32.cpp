@@ -73,9 +73,12 @@ std::optional<std::uint64_t> volumeOf(HANDLE file, const std::filesystem::path& 
   if (nameAttributes == INVALID_FILE_ATTRIBUTES || (nameAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return volumeSerialOf(file);
   }
+  // A folder the system tells nothing of (one this user may not look into) leaves the handle to ask.
   const std::optional<std::wstring> absolute = fullPath(native);
-  if (!absolute) return volumeSerialOf(file);
-  return folderVolume(std::filesystem::path(*absolute).parent_path());
+  if (const auto volume = absolute ? folderVolume(std::filesystem::path(*absolute).parent_path()) : std::nullopt) {
+    return volume;
+  }
+  return volumeSerialOf(file);
 }
 
 using QueryInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
