@@ -347,6 +347,62 @@ for case, what, prepare, goal, rtts in line_cases:
                             (lambda c: lambda: shell(c))(command), sync(name), prepare(name), goal=goal_here,
                             memory_goal=loopback_kib[case] + 24 * 1024, group=name))
 
+# The Windows rows: the cross build's zentaria-bench.exe (ZENTARIA_BENCH_WINDOWS_LAUNCHER, or the one in
+# ZENTARIA_BENCH_WINDOWS_BIN) under Wine, in a prefix whose server scripts/bench keeps running, on
+# the same game folders as the rows above. Against the floor of the Windows file work
+# (bench/file_floor_win32.cpp: the fewest calls a sync must make for each file, in one thread),
+# against the Linux build's same sync, and on the line against the same peers. The 64 MiB row
+# takes Wine's own start off: each run's figure is less the same program's sync of an empty
+# manifest, run right after it. CPU figures leave Wine's server out (it is no child of the run).
+windows_bin = os.environ.get("ZENTARIA_BENCH_WINDOWS_BIN")
+if windows_bin:
+    wine = "/usr/lib/wine/wine64"
+    windows_tool = os.environ.get("ZENTARIA_BENCH_WINDOWS_LAUNCHER", os.path.join(windows_bin, "zentaria-bench.exe"))
+    file_floor = os.path.join(windows_bin, "zentaria-bench-file-floor.exe")
+    floor_folder = os.path.join(work, "floor-writes")
+
+    def windows_path(path):
+        return "Z:" + path.replace("/", "\\")
+
+    def wine_sync(name):
+        return lambda: shell("%s %s sync '%s'" % (wine, windows_tool, windows_path(game(name))))
+
+    def wine_sync_less_start(name):
+        def run():
+            seconds, peak, cpu = wine_sync(name)()
+            start, _, start_cpu = wine_sync("empty")()
+            return seconds - start, peak, cpu - start_cpu
+        return run
+
+    def clear_small_and_floor():
+        clear_small()
+        shell("rm -rf %s && mkdir -p %s" % (floor_folder, floor_folder))
+
+    windows_what = "the Windows build under Wine: "
+    rows += [
+        row("win-up10k", windows_what + "sync 10,000 files of 4 KiB, all up to date",
+            "the Windows floor: each file opened, read and closed in one thread, its number asked alone",
+            lambda: shell("cd %s && %s %s checks index %s/game-up10k.sha256" % (game("up10k"), wine, file_floor, work)),
+            wine_sync("up10k"), goal=0.60, entries=10000, group="windows"),
+        row("win-up10k-linux", windows_what + "sync 10,000 files of 4 KiB, all up to date",
+            "the Linux build's same sync", sync("up10k"), wine_sync("up10k"), entries=10000, group="windows"),
+        row("win-small", windows_what + "sync 1,000 files of 4 KiB into an empty folder",
+            "the Windows floor of writes: each file staged, written and renamed in one thread",
+            lambda: shell("%s %s writes '%s' 1000 4096" % (wine, file_floor, windows_path(floor_folder))),
+            wine_sync("small"), clear_small_and_floor, goal=1.50, group="windows"),
+        row("win-small-linux", windows_what + "sync 1,000 files of 4 KiB into an empty folder",
+            "the Linux build's same sync", sync("small"), wine_sync("small"), clear_small, group="windows"),
+    ]
+    for case, what, prepare, goal, rtts in line_cases:
+        for rtt in rtts[:1]:
+            name = "line%s-%s" % (case, rtt)
+            peer, command = peers(name)[0 if case == "64m" else 1]
+            target = wine_sync_less_start(name) if case == "64m" else wine_sync(name)
+            what_here = what + (", Wine's own start taken off" if case == "64m" else "")
+            rows.append(row("win-%s" % name, "%s%s, %s ms round trip, %s Mbit/s" % (windows_what, what_here, rtt, line_mbit),
+                            peer, (lambda c: lambda: shell(c))(command), target, prepare(name), goal=goal,
+                            group="windows"))
+
 selected = os.environ.get("ZENTARIA_BENCH_ROWS", "").split()
 results = {}
 for r in rows:

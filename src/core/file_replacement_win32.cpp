@@ -2,8 +2,12 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/file_replacement.h"
 #include "core/file_status_win32.h"
@@ -42,33 +46,67 @@ void deleteOnClose(HANDLE file, DWORD attributes) {
   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// Renames the open `file` to `target`, replacing what is there: the system's error, or
+// ERROR_SUCCESS. The name is given whole in the system's own form ("\??\C:\..."), which the call
+// takes from every version of Windows (a name of the usual form it does not take).
+DWORD renameOver(HANDLE file, const std::filesystem::path& target) {
+  const std::optional<std::wstring> full = fullPath(target);
+  if (!full) return GetLastError();
+  std::wstring name;
+  if (full->starts_with(LR"(\\?\)")) {
+    name = LR"(\??\)" + full->substr(4);
+  } else if (full->starts_with(LR"(\\)")) {
+    name = LR"(\??\UNC\)" + full->substr(2);
+  } else {
+    name = LR"(\??\)" + *full;
+  }
+  const std::size_t bytes = name.size() * sizeof(wchar_t);
+  const std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t);
+  std::vector<std::uint64_t> buffer(size / sizeof(std::uint64_t) + 1);  // aligned as the structure is
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(bytes);
+  std::copy(name.begin(), name.end(), rename->FileName);
+  if (SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size)) == 0) {
+    return GetLastError();
+  }
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target) {
   const std::filesystem::path native = nativePath(target);
   std::optional<FileIdentity> replaced;
   DWORD carried = 0;  // the hidden and system attributes of the file at the name
-  if (const DWORD attributes = GetFileAttributesW(native.c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
-    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link) return systemFailure("open " + target, EISDIR);
-    // Opened for writing and deleting, as replacing it needs, so that what refuses that refuses
-    // this before anything is downloaded: a read-only file, a file another program (a running
-    // game) holds open without sharing it, with the system's own text.
-    HANDLE existing =
-        CreateFileW(native.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (existing == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (!link || !isMissing(error)) return systemError("open", target, error);  // else a link to nothing
-    } else {
-      const bool regular = GetFileType(existing) == FILE_TYPE_DISK;
-      if (const auto status = regular ? fileStatusOf(existing) : std::nullopt) replaced = status->identity;
-      CloseHandle(existing);
-      if (!regular) return fail("open " + target + ": not a regular file");
+  // Opened at once for writing and deleting, as replacing it needs, so that what refuses that
+  // refuses this before anything is downloaded: a read-only file, a file another program (a
+  // running game) holds open without sharing it, with the system's own text. A name where
+  // nothing is (or a link to nothing: replaced as nothing would be) costs this one look-up, the
+  // usual case of a file not there yet; a folder is told apart only once refused.
+  HANDLE existing =
+      CreateFileW(native.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (!isMissing(error)) {
+      const DWORD attributes = GetFileAttributesW(native.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return systemFailure("open " + target, EISDIR);
+      }
+      return systemError("open", target, error);
     }
-    carried = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  } else if (const DWORD error = GetLastError(); !isMissing(error)) {
-    return systemError("open", target, error);
+  } else {
+    const DWORD attributes = GetFileAttributesW(native.c_str());  // of the name: a link's own
+    const bool regular = GetFileType(existing) == FILE_TYPE_DISK;
+    if (const auto status = regular ? fileStatusOf(existing, native, attributes) : std::nullopt) {
+      replaced = status->identity;
+    }
+    CloseHandle(existing);
+    if (!regular) return fail("open " + target + ": not a regular file");
+    if (attributes != INVALID_FILE_ATTRIBUTES) carried = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   }
 
   for (int attempt = 1;; ++attempt) {
@@ -99,23 +137,25 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
       CloseHandle(file);
       return systemFailure("open " + target, error);
     }
-    return Begun{std::move(replacement), OpenFile(descriptor, target)};
+    // Its identity now, while its name is known to be no link: the file it will be once renamed.
+    const std::optional<FileStatus> status = fileStatusOf(file, replacement.staged_, stagedMark);
+    return Begun{std::move(replacement), OpenFile(descriptor, target, status)};
   }
 }
 
 // The mark gives way to the file's own attributes through the handle still held, so that no
-// cleanup ever finds a marked file that is no longer staged; then the last handle closes and the
-// file is moved into place.
+// cleanup ever finds a marked file that is no longer staged; then the file is renamed into place
+// through that same handle (the file held, not whatever its name leads to by then, and no second
+// opening of it) and the handle closes.
 Status FileReplacement::commit() {
   const HANDLE held = reinterpret_cast<HANDLE>(held_);
   if (marked_ && !setAttributes(held, ownMode_)) return systemError("rename", target_, GetLastError());
   marked_ = false;
+  if (const DWORD error = renameOver(held, nativePath(target_)); error != ERROR_SUCCESS) {
+    return systemError("rename", target_, error);
+  }
   CloseHandle(held);
   held_ = -1;
-  if (MoveFileExW(staged_.c_str(), nativePath(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
-      0) {
-    return systemError("rename", target_, GetLastError());
-  }
   staged_.clear();
   return {};
 }

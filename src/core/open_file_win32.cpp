@@ -24,37 +24,43 @@ std::unexpected<Error> lastSystemError(const std::string& path) {
   return std::unexpected(fileError("open", path, systemErrorText(error), systemErrorRefusesAccess(error)));
 }
 
-// Windows refuses to open a folder with "Access is denied", which would mislead.
-Status refuseFolder(const std::filesystem::path& native, const std::string& path) {
-  if (const DWORD attributes = GetFileAttributesW(native.c_str());
-      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+// Windows refuses to open a folder with "Access is denied", which would mislead. The attributes
+// of what is at the name (INVALID_FILE_ATTRIBUTES when nothing is) are what the file's status
+// takes to tell its volume (see fileStatusOf). With `refuseMissing`, a name where nothing is fails
+// here too, in the C runtime's words, and is not looked up a second time: the case of every file
+// a sync has still to fetch.
+Result<DWORD> refuseFolder(const std::filesystem::path& native, const std::string& path, bool refuseMissing) {
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (refuseMissing && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+      return systemFailure("open " + path, ENOENT);
+    }
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return systemFailure("open " + path, EISDIR);
   }
-  return {};
-}
-
-// The C runtime's descriptors, so that failures carry errno's wording as on every platform. A
-// descriptor is kept only when it leads to a file on disk (not a pipe, a console or a device).
-Result<int> openRegular(const std::string& path, int flags) {
-  const std::filesystem::path native = nativePath(path);
-  if (Status refused = refuseFolder(native, path); !refused) return std::unexpected(refused.error());
-  int descriptor = -1;
-  const errno_t error =
-      _wsopen_s(&descriptor, native.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
-  if (error != 0) return systemFailure("open " + path, error);
-  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) != FILE_TYPE_DISK) {
-    ::_close(descriptor);
-    return fail("open " + path + ": not a regular file");
-  }
-  return descriptor;
+  return attributes;
 }
 
 }  // namespace
 
+// Through the C runtime's descriptors, so that failures carry errno's wording as on every
+// platform. A descriptor is kept only when it leads to a file on disk (not a pipe, a console or a
+// device).
 Result<OpenFile> OpenFile::openForReading(const std::string& path) {
-  auto descriptor = openRegular(path, _O_RDONLY);
-  if (!descriptor) return std::unexpected(descriptor.error());
-  return OpenFile(*descriptor, path, fileStatusOf(reinterpret_cast<HANDLE>(_get_osfhandle(*descriptor))));
+  const std::filesystem::path native = nativePath(path);
+  const auto attributes = refuseFolder(native, path, true);
+  if (!attributes) return std::unexpected(attributes.error());
+  int descriptor = -1;
+  const errno_t error =
+      _wsopen_s(&descriptor, native.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+  if (error != 0) return systemFailure("open " + path, error);
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    ::_close(descriptor);
+    return fail("open " + path + ": not a regular file");
+  }
+  return OpenFile(descriptor, path, fileStatusOf(file, native, *attributes));
 }
 
 // Opened by the system's own call rather than the C runtime's: the runtime replaces an existing
@@ -65,7 +71,7 @@ Result<OpenFile> OpenFile::openForReading(const std::string& path) {
 // process cannot access the file because it is being used by another process").
 Result<OpenFile> OpenFile::create(const std::string& path) {
   const std::filesystem::path native = nativePath(path);
-  if (Status refused = refuseFolder(native, path); !refused) return std::unexpected(refused.error());
+  if (const auto refused = refuseFolder(native, path, false); !refused) return std::unexpected(refused.error());
   HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastSystemError(path);
@@ -89,7 +95,9 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
 
 Result<FileIdentity> OpenFile::identity() const {
   if (status_) return status_->identity;
-  const auto status = fileStatusOf(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)));
+  const std::filesystem::path native = nativePath(path_);
+  const auto status =
+      fileStatusOf(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)), native, GetFileAttributesW(native.c_str()));
   if (!status) {
     const DWORD error = GetLastError();
     return std::unexpected(fileError("stat", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
