@@ -5,7 +5,6 @@
 
 #include "chunks/chunk_assembly.h"
 #include "chunks/chunk_index.h"
-#include "chunks/local_chunks.h"
 #include "core/ascii.h"
 #include "core/file_replacement.h"
 #include "core/file_status.h"
@@ -30,7 +29,7 @@ class BodySink : public ResponseSink {
     return {};
   }
   Status write(std::string_view bytes) override {
-    if (bytes.size() > limit_ - body.size()) return fail("more bytes than " + std::to_string(limit_) + " came");
+    if (bytes.size() > limit_ - body.size()) return fail("more than " + std::to_string(limit_) + " bytes came");
     body.append(bytes);
     return checked();
   }
