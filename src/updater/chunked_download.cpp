@@ -89,7 +89,7 @@ class ServerChunks final : public ChunkSupply {
     std::vector<std::pair<std::size_t, std::string>> items;
     items.reserve(chunks.size());
     for (const std::size_t place : chunks) {
-      items.emplace_back(aheadNumber(entry_, chunkPart(place)), chunkAddress(indexURL_, index_.chunks[place]));
+      items.emplace_back(aheadNumber(entry_, chunkSlot(place)), chunkAddress(indexURL_, index_.chunks[place]));
     }
     ahead_.ask(std::move(items));
   }
@@ -97,7 +97,7 @@ class ServerChunks final : public ChunkSupply {
   Result<std::string> take(std::size_t place) override {
     const ChunkRecord& chunk = index_.chunks[place];
     BodySink sink(chunk.storedSize);
-    if (Status fetched = fetchInto(client_, ahead_, aheadNumber(entry_, chunkPart(place)),
+    if (Status fetched = fetchInto(client_, ahead_, aheadNumber(entry_, chunkSlot(place)),
                                    chunkAddress(indexURL_, chunk), sink, std::uint64_t{chunk.storedSize});
         !fetched) {
       return std::unexpected(fetched.error());
@@ -119,7 +119,7 @@ Result<ChunkIndex> fetchIndex(HttpClient& client, RequestsAhead& ahead, std::siz
   if (chunks.size > largestChunkIndexBytes) return fail("the chunk index is larger than an index may be");
   const std::string url(chunks.URL);
   IndexSink sink(chunks.size);
-  if (Status fetched = fetchInto(client, ahead, aheadNumber(entry, indexPart), url, sink, chunks.size); !fetched) {
+  if (Status fetched = fetchInto(client, ahead, aheadNumber(entry, indexSlot), url, sink, chunks.size); !fetched) {
     return std::unexpected(fetched.error());
   }
   if (sink.body.size() != chunks.size) return fail("the chunk index is not the size its entry names");

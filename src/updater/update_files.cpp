@@ -166,7 +166,7 @@ class StaleFetcher final : public StaleEntries {
       if (!path || !lowestFor(*path, index)) continue;
       // A file the sync will rebuild from its chunks needs its chunk index first, not the file.
       if (entry.Chunks && rebuildsFromChunks(entry, *path)) {
-        items.emplace_back(aheadNumber(index, indexPart), std::string(entry.Chunks->URL));
+        items.emplace_back(aheadNumber(index, indexSlot), std::string(entry.Chunks->URL));
       } else {
         items.emplace_back(aheadNumber(index), std::string(entry.URL));
       }
