@@ -628,7 +628,12 @@ std::optional<Transfer> RequestsAhead::take(std::size_t number, ResponseSink& si
     if (wasPaused) t.wakeThread();  // its transfer may go on
     Status given = begun ? Status{} : sinkCall([&] { return sink.begin(*item.head); });
     begun = true;
-    if (given && !piece.empty()) given = sinkCall([&] { return sink.write(piece); });
+    // In pieces no longer than an answer's bound: libcurl may give a transfer just resumed what it
+    // kept while paused and what came after together, in one piece.
+    for (std::string_view rest = piece; given && !rest.empty();
+         rest.remove_prefix(std::min(rest.size(), t.limits.largestBody))) {
+      given = sinkCall([&] { return sink.write(rest.substr(0, t.limits.largestBody)); });
+    }
     s.lock();
     if (!given) {
       if (item.stage != Stage::Received && item.stage != Stage::Dropped) State::move(s, item, Stage::Dropped);

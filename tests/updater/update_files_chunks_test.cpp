@@ -45,11 +45,13 @@ class ChunkedSync : public test::SyncTest {
     published = std::move(chunked);
   }
 
-  // Requests made for chunks (not the index), and for the whole file.
+  // The chunks asked for (not the index), each once however often the transfers ahead asked
+  // again for one a connection left unanswered.
   int chunkRequests() {
     const std::lock_guard lock(mutex);
     int count = 0;
-    for (const auto& [path, n] : downloads) count += path.starts_with("store/") && !path.ends_with(".index") ? n : 0;
+    for (const auto& [path, n] : downloads)
+      count += path.starts_with("store/") && !path.ends_with(".index") && n > 0 ? 1 : 0;
     return count;
   }
   int indexRequests() { return downloadsOf("store/pack.index"); }
