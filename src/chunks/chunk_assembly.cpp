@@ -177,10 +177,14 @@ class Rebuild {
         state->placedBytes += written;
         state.wake();
       }
-      // The chunks between the last this stretch found and this one are most likely new.
+      // The chunks between the last this stretch found and this one are most likely new; so are
+      // those before the first found from a source's start.
       const auto [last, fresh] = state->lastFound.try_emplace(std::uint64_t{source_} << 32 | stretch, first);
-      if (!fresh && first > last->second) {
-        for (std::size_t at = last->second + 1; at < first; ++at) {
+      const std::optional<std::size_t> from = !fresh         ? std::optional(last->second + 1)
+                                              : stretch == 0 ? std::optional<std::size_t>(0)
+                                                             : std::nullopt;
+      if (from && first > *from) {
+        for (std::size_t at = *from; at < first; ++at) {
           const std::size_t chunk = places_.first(at);
           const std::uint32_t stored = index_.chunks[chunk].storedSize;
           if (state->present[at] || state->asked[chunk] || claimed_[chunk] || state->askedBytes + stored > askBound_) {

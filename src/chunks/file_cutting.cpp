@@ -90,12 +90,11 @@ Status cutStretch(const OpenFile& file, std::uint64_t size, const ChunkParameter
 
 Result<std::vector<FilePiece>> cutFile(const OpenFile& file, std::uint64_t size, const ChunkParameters& parameters,
                                        unsigned threads, const PieceVisitor& visit) {
-  // Stretches of whole multiples of the largest chunk, so that where a run of equal bytes is cut
-  // only at the largest size, the cuts from two starts still meet.
+  // Stretches of about 16 MiB, a whole multiple of the largest chunk (so that where a run of equal
+  // bytes is cut only at the largest size, the cuts from two starts still meet), taken in the
+  // file's order: the file is cut from its start onwards, as a reader of it in order needs it.
   const std::uint64_t unit = parameters.max;
-  const std::uint64_t least = std::uint64_t{16} << 20;
-  const std::uint64_t count = std::clamp<std::uint64_t>(size / least, 1, std::max(threads, 1u));
-  const std::uint64_t length = (size / count + unit - 1) / unit * unit;
+  const std::uint64_t length = std::max<std::uint64_t>(1, (std::uint64_t{16} << 20) / unit) * unit;
   std::vector<Stretch> stretches;
   for (std::uint64_t begin = 0; begin < size; begin += length) {
     stretches.push_back(Stretch{begin, std::min(size, begin + length), {}, {}});
@@ -107,7 +106,8 @@ Result<std::vector<FilePiece>> cutFile(const OpenFile& file, std::uint64_t size,
     }
   };
   {
-    WorkerThreads helpers(stretches.size() - std::min<std::size_t>(stretches.size(), 1), work);
+    const std::size_t workers = std::min<std::size_t>(stretches.size(), std::max(threads, 1u));
+    WorkerThreads helpers(workers > 0 ? workers - 1 : 0, work);
     work();
   }
   // Each stretch's cuts are those of one pass from its start; the pass from the file's start

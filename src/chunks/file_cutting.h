@@ -25,13 +25,13 @@ using PieceVisitor =
     std::function<Status(const FilePiece& piece, std::span<const std::uint8_t> bytes, std::size_t stretch)>;
 
 // Cuts the first `size` bytes of `file` into chunks by `parameters` (see ChunkCutter), on up to
-// `threads` threads (the caller's among them), each reading a stretch of its own with positional
-// reads. The cuts are those of one pass from the file's start: each thread cuts on past the end of
-// its stretch until its cuts meet those the next thread makes from its start, from where the two
-// agree, and the pieces are joined there. `visit` sees every piece of the result, and also the
-// few a thread cut before its cuts met the one before it (so a caller that keeps what it sees
-// keeps only what it finds in the result). Fails with the file's read failure, a file shorter
-// than `size`, or the visitor's failure.
+// `threads` threads (the caller's among them), which take stretches of about 16 MiB in the file's
+// order, each read with positional reads. The cuts are those of one pass from the file's start:
+// each stretch is cut on past its end until its cuts meet those made from the next one's start,
+// from where the two agree, and the pieces are joined there. `visit` sees every piece of the
+// result, and also the few cut at a stretch's start before its cuts met the one before it (so a
+// caller that keeps what it sees keeps only what it finds in the result). Fails with the file's read failure, a file
+// shorter than `size`, or the visitor's failure.
 [[nodiscard]] Result<std::vector<FilePiece>> cutFile(const OpenFile& file, std::uint64_t size,
                                                      const ChunkParameters& parameters, unsigned threads,
                                                      const PieceVisitor& visit);
