@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "chunks/chunk_codec.h"
@@ -73,7 +75,7 @@ class Rebuild {
         return s.present[place] || s.read || s.failed ||
                (!heldElsewhere && places_.first(place) == place && s.asked[place]);
       });
-      if (state->failed) return inFile(*state->failed);
+      if (std::optional<Error> failed = state->failed) return inFile(std::move(*failed));
       if (state->present[place]) {
         // As far as the file is in place, up to a block: read back and hashed.
         std::size_t end = place + 1;

@@ -183,9 +183,13 @@ std::optional<Result<DownloadedFile>> rebuildFromChunks(HttpClient& client, Requ
   ServerChunks server(client, ahead, entry, *index, chunks.URL);
   const auto rebuilt = rebuildFile(*index, sources, staged, server, cuttingThreads(), cheaperRebuilt(*index));
   opened.clear();  // read once, and no more needed: the leftovers among them may go
-  if (!rebuilt && rebuilt.error().inFile) return fail(sync_messages::writeFailed(rebuilt.error().error));
-  if (!rebuilt || !*rebuilt || !equalsIgnoringAsciiCase((*rebuilt)->digest, expectedDigest)) return std::nullopt;
-  const std::string& digest = (*rebuilt)->digest;
+  if (!rebuilt) {
+    if (rebuilt.error().inFile) return fail(sync_messages::writeFailed(rebuilt.error().error));
+    return std::nullopt;
+  }
+  const std::optional<Rebuilt>& done = *rebuilt;
+  if (!done || !equalsIgnoringAsciiCase(done->digest, expectedDigest)) return std::nullopt;
+  const std::string& digest = done->digest;
 
   auto identity = staged.identity();
   if (Status closed = staged.close(); !closed) return fail(sync_messages::writeFailed(closed.error()));
