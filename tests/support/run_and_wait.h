@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,33 @@ namespace zentaria::test {
   auto child = ChildProcess::start(program, arguments, options);
   if (!child) return std::unexpected(child.error());
   return child->wait();
+}
+
+// A program's exit status (-1 where it could not be started or waited for) and what it wrote to
+// its standard output (the reason, where it could not be started).
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+
+// Runs `program` with its standard output captured and waits for it.
+inline ProgramRun runCapturing(const std::string& program, const std::vector<std::string>& arguments) {
+  ChildOptions options;
+  options.captureOutput = true;
+  auto child = ChildProcess::start(program, arguments, options);
+  if (!child) return {-1, child.error().message};
+  ProgramRun run;
+  run.output = child->readOutput().value_or("");
+  run.status = child->wait().value_or(-1);
+  return run;
+}
+
+// The lines of `text`, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace zentaria::test

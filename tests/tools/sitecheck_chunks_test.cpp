@@ -8,15 +8,14 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "chunked_release.h"
 #include "core/hex.h"
 #include "core/sha256.h"
-#include "process/child_process.h"
 #include "site_check.h"
 #include "support/file_tree.h"
 #include "support/http_server.h"
+#include "support/run_and_wait.h"
 
 namespace zentaria {
 namespace {
@@ -25,27 +24,8 @@ namespace fs = std::filesystem;
 
 const std::string wholeInstead = ": launchers that sync by chunks download the whole file instead";
 
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
-
-ToolRun runSitecheck(const std::vector<std::string>& arguments) {
-  ChildOptions options;
-  options.captureOutput = true;
-  auto child = ChildProcess::start(ZENTARIA_SITECHECK, arguments, options);
-  if (!child) return {-1, child.error().message};
-  ToolRun run;
-  run.output = child->readOutput().value_or("");
-  run.status = child->wait().value_or(-1);
-  return run;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+test::ProgramRun runSitecheck(const std::vector<std::string>& arguments) {
+  return test::runCapturing(ZENTARIA_SITECHECK, arguments);
 }
 
 // Serves a release's folder at /game with the Cache-Control the test gives each kind of answer,
@@ -116,9 +96,9 @@ TEST(SiteCheckChunks, AChunkedReleasePasses) {
   for (const char* path : {"data/big.pak", "data/copy.pak", "data/text.dat"}) {
     for (const ChunkRecord& chunk : release.index(path).chunks) distinct.insert(chunkStorePath(chunk));
   }
-  const ToolRun run = runSitecheck({"--jobs", "3", server.base()});
+  const test::ProgramRun run = runSitecheck({"--jobs", "3", server.base()});
   EXPECT_EQ(run.status, 0) << run.output;
-  const auto lines = linesOf(run.output);
+  const auto lines = test::linesOf(run.output);
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [&](const std::string& line) {
                            return line.starts_with("chunks    " + std::to_string(distinct.size()) +
@@ -267,10 +247,10 @@ TEST(SiteCheckChunks, EveryFaultOfTheStoreIsReported) {
     SCOPED_TRACE(c.name);
     Site site;  // each case on a release of its own
     const std::vector<std::string> expected = c.fault(site);
-    const ToolRun run = runSitecheck({"--jobs", "2", site.server.base()});
+    const test::ProgramRun run = runSitecheck({"--jobs", "2", site.server.base()});
     EXPECT_EQ(run.status, 1) << run.output;
     std::vector<std::string> problems;
-    for (const std::string& line : linesOf(run.output)) {
+    for (const std::string& line : test::linesOf(run.output)) {
       if (line.starts_with("#")) problems.push_back(line);
     }
     EXPECT_EQ(problems.size(), expected.size()) << run.output;
@@ -349,7 +329,7 @@ TEST(SiteCheckChunks, AReleaseWithoutChunksReadsAsBefore) {
   ReleaseServer server(release);
   ASSERT_EQ(release.publish(server.base(), false), 0);
   server.headers("public, max-age=31536000, immutable", "");
-  const ToolRun text = runSitecheck({server.base()});
+  const test::ProgramRun text = runSitecheck({server.base()});
   EXPECT_EQ(text.status, 0) << text.output;
   EXPECT_EQ(text.output.find("chunk"), std::string::npos) << text.output;
   EXPECT_NE(text.output.find("\nwarning: " + server.base() +
@@ -359,7 +339,7 @@ TEST(SiteCheckChunks, AReleaseWithoutChunksReadsAsBefore) {
             std::string::npos)
       << text.output;
 
-  const ToolRun json = runSitecheck({"--json", server.base()});
+  const test::ProgramRun json = runSitecheck({"--json", server.base()});
   const auto report = nlohmann::ordered_json::parse(json.output.substr(0, json.output.rfind('}') + 1));
   std::vector<std::string> keys;
   for (const auto& [key, value] : report.items()) keys.push_back(key);

@@ -15,11 +15,11 @@
 #include <set>
 #include <sstream>
 
-#include "process/child_process.h"
 #include "support/file_tree.h"
 #include "support/http_server.h"
 #include "support/loopback.h"
 #include "support/nginx_server.h"
+#include "support/run_and_wait.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
@@ -40,27 +40,8 @@ std::vector<std::string> summary(const std::vector<SiteProblem>& problems) {
   return lines;
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
-
-ToolRun runSitecheck(const std::vector<std::string>& arguments) {
-  ChildOptions options;
-  options.captureOutput = true;
-  auto child = ChildProcess::start(ZENTARIA_SITECHECK, arguments, options);
-  if (!child) return {-1, child.error().message};
-  ToolRun run;
-  run.output = child->readOutput().value_or("");
-  run.status = child->wait().value_or(-1);
-  return run;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+test::ProgramRun runSitecheck(const std::vector<std::string>& arguments) {
+  return test::runCapturing(ZENTARIA_SITECHECK, arguments);
 }
 
 TEST(SiteCheckEntries, FindsWhatTheManifestTextShows) {
@@ -239,7 +220,7 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
     manifest = good;
     signature = test::signatureFile(good, http.url("/game"), inThreeDays, {&test::primaryKey});
   }
-  const ToolRun run = runSitecheck(
+  const test::ProgramRun run = runSitecheck(
       {"--keys", toBase64(test::publicKeyOf(test::primaryKey)) + "," + toBase64(test::publicKeyOf(test::backupKey)),
        http.url("/game")});
   EXPECT_EQ(run.status, 0) << run.output;
@@ -251,7 +232,7 @@ TEST(SiteCheckSignature, ChecksTheSignatureAsTheLaunchersWould) {
   // The key files the publisher made, as they are: a private key's public part is taken.
   const test::TempDir keyFolder;
   const std::string primaryPem = keyFolder.write("primary.pem", test::primaryKey.pem);
-  const ToolRun fromPem =
+  const test::ProgramRun fromPem =
       runSitecheck({"--keys", primaryPem + "," + toBase64(test::publicKeyOf(test::backupKey)), http.url("/game")});
   EXPECT_EQ(fromPem.status, 0) << fromPem.output;
   EXPECT_NE(fromPem.output.find("signature valid until "), std::string::npos) << fromPem.output;
@@ -361,9 +342,9 @@ class BrokenSite : public testing::Test {
 };
 
 TEST_F(BrokenSite, EveryProblemIsListedInTheLaunchersWords) {
-  const ToolRun run = runSitecheck({"--jobs", "2", base});
+  const test::ProgramRun run = runSitecheck({"--jobs", "2", base});
   EXPECT_EQ(run.status, 1) << run.output;
-  const auto lines = linesOf(run.output);
+  const auto lines = test::linesOf(run.output);
   const auto has = [&lines](const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
@@ -406,7 +387,7 @@ TEST_F(BrokenSite, EveryProblemIsListedInTheLaunchersWords) {
 }
 
 TEST_F(BrokenSite, JsonReportForAPipeline) {
-  const ToolRun run = runSitecheck({"--json", base});
+  const test::ProgramRun run = runSitecheck({"--json", base});
   EXPECT_EQ(run.status, 1);
   const auto report = nlohmann::json::parse(run.output.substr(0, run.output.rfind('}') + 1));
   EXPECT_EQ(report["site"], base);
@@ -446,9 +427,9 @@ TEST(SiteCheckTool, ACleanSiteOnTheDevServerPasses) {
   ASSERT_NE(at, std::string::npos) << lines;
   const std::string base = lines.substr(at + 10, lines.find('\n', at) - at - 10);
 
-  const ToolRun run = runSitecheck({base});
+  const test::ProgramRun run = runSitecheck({base});
   EXPECT_EQ(run.status, 0) << run.output;
-  const auto all = linesOf(run.output);
+  const auto all = test::linesOf(run.output);
   EXPECT_NE(std::find(all.begin(), all.end(), "entries   3"), all.end()) << run.output;
   EXPECT_EQ(all.back(), "The site is sound: every player's sync would succeed.");
 }
