@@ -84,48 +84,17 @@ class Server:
             subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                             os.path.join(work, "server.key"), "-out", self.ca_file, "-days", "2", "-subj",
                             "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"], check=True, capture_output=True)
-            argv = ["/usr/sbin/nginx", "-p", work, "-e", work + "/error.log", "-c", self.write("nginx.conf", """
-daemon off;
-master_process off;
-error_log %(work)s/error.log;
-pid %(work)s/nginx.pid;
-events {}
-http {
-  access_log off;
-  default_type application/octet-stream;
-  client_body_temp_path %(work)s/tmp;
-  http2_max_concurrent_streams 3;
-  server {
+            argv = self.nginx(work, "access_log off;\n  http2_max_concurrent_streams 3;", """
     listen 127.0.0.1:%(port)d ssl http2;
     ssl_certificate %(work)s/server.pem;
-    ssl_certificate_key %(work)s/server.key;
-    root %(root)s;
-  }
-}
-""" % {"work": work, "port": self.port, "root": root})]
+    ssl_certificate_key %(work)s/server.key;""" % {"work": work, "port": self.port}, root)
         elif kind == "nginx":
             # As scripts/bench's own nginx serves the other rows, with every request logged, one line
             # each (written once its answer has been handed to the connection), for the requests a
             # command made to be counted.
             self.access_log = os.path.join(work, "access.log")
-            argv = ["/usr/sbin/nginx", "-p", work, "-e", work + "/error.log", "-c", self.write("nginx.conf", """
-daemon off;
-master_process off;
-error_log %(work)s/error.log;
-pid %(work)s/nginx.pid;
-events {}
-http {
-  access_log %(work)s/access.log;
-  default_type application/octet-stream;
-  client_body_temp_path %(work)s/tmp;
-  sendfile on;
-  keepalive_requests 100000;
-  server {
-    listen 127.0.0.1:%(port)d;
-    root %(root)s;
-  }
-}
-""" % {"work": work, "port": self.port, "root": root})]
+            argv = self.nginx(work, "access_log %s;\n  sendfile on;\n  keepalive_requests 100000;" % self.access_log,
+                              "\n    listen 127.0.0.1:%d;" % self.port, root)
         elif kind == "rsync":
             # rsync's daemon serving the folder read-only as the module "files", the delta transfer
             # of each file left to its defaults. Run by root it keeps root's ids, which read every
@@ -147,6 +116,25 @@ http {
                 self.stop()
                 sys.exit("bench: %s did not start; see %s" % (kind, work))
             time.sleep(0.01)
+
+    def nginx(self, work, http, listen, root):
+        """The command line of an nginx in the foreground serving `root`: `http` the lines of its own
+        in the http block, `listen` the server block's lines before its root."""
+        return ["/usr/sbin/nginx", "-p", work, "-e", work + "/error.log", "-c", self.write("nginx.conf", """
+daemon off;
+master_process off;
+error_log %(work)s/error.log;
+pid %(work)s/nginx.pid;
+events {}
+http {
+  %(http)s
+  default_type application/octet-stream;
+  client_body_temp_path %(work)s/tmp;
+  server {%(listen)s
+    root %(root)s;
+  }
+}
+""" % {"work": work, "http": http, "listen": listen, "root": root})]
 
     def write(self, name, text):
         path = os.path.join(self.work, name)
