@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chunks/chunk_codec.h"
+#include "chunks/chunk_places.h"
 #include "chunks/file_cutting.h"
-#include "chunks/local_chunks.h"
 #include "core/hand_over.h"
 #include "core/sha256.h"
 #include "core/worker_threads.h"

@@ -1,4 +1,4 @@
-#include "chunks/local_chunks.h"
+#include "chunks/chunk_places.h"
 
 namespace zentaria {
 
