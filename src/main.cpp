@@ -1,9 +1,8 @@
 // The launcher's entry point. It reads no command-line arguments and no environment variables of
 // its own; everything it needs comes from the files in the working directory.
 #include <QApplication>
-#include <cstdio>
-#include <cstdlib>
 
+#include "core/immediate_exit.h"
 #include "guard/game_guard.h"
 #include "gui/icon_resource.h"
 #include "gui/launcher_window.h"
@@ -27,7 +26,6 @@ int main(int, char**) {
   zentaria::gui::StartGUI(app);
 
   // Background tasks (a sync being cancelled, exit watchers of games that outlive the launcher,
-  // a probe) may still run: leave without running destructors under them.
-  std::fflush(stdout);
-  std::_Exit(0);
+  // a probe) may still run: leave without running destructors or unload routines under them.
+  zentaria::exitImmediately(0);
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/display_text.h"
+#include "core/immediate_exit.h"
 #include "core/system_message.h"
 #include "guard/game_guard.h"
 #include "gui/launcher_window.h"
@@ -55,8 +56,7 @@ int main(int argc, char** argv) {
     updater.show();
     updater.statusLabel()->setText(QString::fromStdString(zentaria::shownText(text)));
     ok &= save(updater, out);
-    std::fflush(stdout);
-    std::_Exit(ok ? 0 : 1);
+    zentaria::exitImmediately(ok ? 0 : 1);
   }
 
   std::unique_ptr<zentaria::gui::LauncherWindow> launcher(zentaria::gui::openLauncherWindow(app));
@@ -77,6 +77,5 @@ int main(int argc, char** argv) {
   zentaria::gui::showInformation(&updater, "Uyarı", "Maksimum oyun sayısına (2) ulaşıldı.\nYeni oyun başlatılamaz.");
   ok &= save(updater, QDir(out).filePath("warning-dialog.png"));
 
-  std::fflush(stdout);
-  std::_Exit(ok ? 0 : 1);  // background tasks may still run
+  zentaria::exitImmediately(ok ? 0 : 1);  // background tasks may still run
 }
