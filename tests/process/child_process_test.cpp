@@ -45,6 +45,19 @@ TEST(ChildProcess, StandardStreamsOnTheNullDeviceAndWorkingDirectoryAsAsked) {
   EXPECT_TRUE(std::filesystem::equivalent(path(line), path(options.workingDirectory))) << line;
 }
 
+// A process that leaves at once, with a thread of its own still running, gives the status asked
+// for and what it had written but not yet flushed, and runs none of its exit handlers.
+TEST(ChildProcess, AnImmediateExitFlushesTheOutputAndRunsNoHandler) {
+  ChildOptions options;
+  options.captureOutput = true;
+  auto child = ChildProcess::start(test::fakeGameProgram().string(), {"--exit-immediately", "7"}, options);
+  ASSERT_TRUE(child.has_value()) << child.error().message;
+  const auto output = child->readOutput();
+  ASSERT_TRUE(output.has_value()) << output.error().message;
+  EXPECT_EQ(*output, "written before the exit\n");
+  EXPECT_EQ(child->wait().value(), 7);
+}
+
 // A wait with a limit gives nothing while the child runs (it cannot end before it is released), and
 // its status once it has ended, at once; so does every later wait.
 TEST(ChildProcess, AWaitWithALimitEndsWithTheChildOrTheLimit) {

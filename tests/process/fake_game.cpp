@@ -4,6 +4,10 @@
 //   fake_game --print-handles [HANDLE...]
 //                                   prints what it inherited besides its standard streams, one
 //                                   line each (see inheritedHandles), and exits
+//   fake_game --exit-immediately STATUS
+//                                   writes a line it leaves in the stream's buffer, registers an
+//                                   exit handler that would write another, and leaves with
+//                                   exitImmediately(STATUS) while a thread of its own still runs
 // Otherwise it runs until it is killed, until the file named by ZENTARIA_FAKE_RELEASE appears, or
 // for at most 120 s, so that nothing a test started outlives it for long. On start it writes its
 // arguments, one per line, to the file named by ZENTARIA_FAKE_ARGS, and where its standard
@@ -11,12 +15,14 @@
 // ZENTARIA_FAKE_STDIO. ZENTARIA_FAKE_EXIT makes it end at once, with status 3.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "core/environment.h"
+#include "core/immediate_exit.h"
 #include "core/native_path.h"
 #include "fake_game_platform.h"
 
@@ -37,6 +43,14 @@ int main(int argc, char** argv) {
       std::printf("%s\n", line.c_str());
     }
     return 0;
+  }
+  if (arguments.size() == 2 && arguments[0] == "--exit-immediately") {
+    std::printf("written before the exit\n");  // a pipe's stream is fully buffered: still held
+    std::atexit([] { std::printf("an exit handler ran\n"); });
+    std::thread([] {
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }).detach();
+    zentaria::exitImmediately(std::stoi(arguments[1]));
   }
   using zentaria::environmentVariable;
   using zentaria::nativePath;
