@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -47,9 +48,8 @@ int main(int argc, char** argv) {
   if (arguments.size() == 2 && arguments[0] == "--exit-immediately") {
     std::printf("written before the exit\n");  // a pipe's stream is fully buffered: still held
     std::atexit([] { std::printf("an exit handler ran\n"); });
-    std::thread([] {
-      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-    }).detach();
+    static std::promise<void> never;  // never kept: the thread waits until the process ends
+    std::thread([] { never.get_future().wait(); }).detach();
     zentaria::exitImmediately(std::stoi(arguments[1]));
   }
   using zentaria::environmentVariable;
