@@ -22,10 +22,6 @@ namespace {
 // three, and FAT keeps them as NTFS does.
 constexpr DWORD stagedMark = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-std::unexpected<Error> systemError(std::string_view what, const std::string& path, DWORD error) {
-  return std::unexpected(fileError(what, path, systemErrorText(error), systemErrorRefusesAccess(error)));
-}
-
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 bool setAttributes(HANDLE file, DWORD attributes) {
@@ -96,7 +92,7 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return systemFailure("open " + target, EISDIR);
       }
-      return systemError("open", target, error);
+      return systemFileFailure("open", target, error);
     }
   } else {
     const DWORD attributes = GetFileAttributesW(native.c_str());  // of the name: a link's own
@@ -118,7 +114,7 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < attempts) continue;
-      return systemError("open", target, error);
+      return systemFileFailure("open", target, error);
     }
     // A handle of this object's own keeps the file open once the writer has closed the other.
     HANDLE held = nullptr;
@@ -126,7 +122,7 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
       const DWORD error = GetLastError();
       deleteOnClose(file, stagedMark);
       CloseHandle(file);
-      return systemError("open", target, error);
+      return systemFileFailure("open", target, error);
     }
     FileReplacement replacement(std::move(staged), target, replaced, reinterpret_cast<std::intptr_t>(held));
     replacement.ownMode_ = carried | FILE_ATTRIBUTE_ARCHIVE;  // what a file made anew has
@@ -149,10 +145,10 @@ Result<FileReplacement::Begun> FileReplacement::begin(const std::string& target)
 // opening of it) and the handle closes.
 Status FileReplacement::commit() {
   const HANDLE held = reinterpret_cast<HANDLE>(held_);
-  if (marked_ && !setAttributes(held, ownMode_)) return systemError("rename", target_, GetLastError());
+  if (marked_ && !setAttributes(held, ownMode_)) return systemFileFailure("rename", target_, GetLastError());
   marked_ = false;
   if (const DWORD error = renameOver(held, nativePath(target_)); error != ERROR_SUCCESS) {
-    return systemError("rename", target_, error);
+    return systemFileFailure("rename", target_, error);
   }
   CloseHandle(held);
   held_ = -1;

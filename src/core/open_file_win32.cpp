@@ -19,11 +19,6 @@
 namespace zentaria {
 namespace {
 
-std::unexpected<Error> lastSystemError(const std::string& path) {
-  const DWORD error = GetLastError();
-  return std::unexpected(fileError("open", path, systemErrorText(error), systemErrorRefusesAccess(error)));
-}
-
 // Windows refuses to open a folder with "Access is denied", which would mislead. The attributes
 // of what is at the name (INVALID_FILE_ATTRIBUTES when nothing is) are what the file's status
 // takes to tell its volume (see fileStatusOf). With `refuseMissing`, a name where nothing is fails
@@ -74,13 +69,13 @@ Result<OpenFile> OpenFile::create(const std::string& path) {
   if (const auto refused = refuseFolder(native, path, false); !refused) return std::unexpected(refused.error());
   HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return lastSystemError(path);
+  if (file == INVALID_HANDLE_VALUE) return systemFileFailure("open", path, GetLastError());
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     return fail("open " + path + ": not a regular file");
   }
   if (SetEndOfFile(file) == 0) {
-    auto failed = lastSystemError(path);
+    auto failed = systemFileFailure("open", path, GetLastError());
     CloseHandle(file);
     return failed;
   }
@@ -98,10 +93,7 @@ Result<FileIdentity> OpenFile::identity() const {
   const std::filesystem::path native = nativePath(path_);
   const auto status =
       fileStatusOf(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)), native, GetFileAttributesW(native.c_str()));
-  if (!status) {
-    const DWORD error = GetLastError();
-    return std::unexpected(fileError("stat", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
-  }
+  if (!status) return systemFileFailure("stat", path_, GetLastError());
   return status->identity;
 }
 
@@ -138,7 +130,7 @@ Result<std::size_t> OpenFile::readAt(std::uint64_t offset, std::span<char> buffe
                  &at) == 0) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      return std::unexpected(fileError("read", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
+      return systemFileFailure("read", path_, error);
     }
     if (n == 0) break;
     done += n;
@@ -154,8 +146,7 @@ Status OpenFile::writeAt(std::uint64_t offset, std::string_view bytes) const {
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD written = 0;
     if (WriteFile(file, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), largestCall)), &written, &at) == 0) {
-      const DWORD error = GetLastError();
-      return std::unexpected(fileError("write", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
+      return systemFileFailure("write", path_, GetLastError());
     }
     bytes.remove_prefix(written);
     offset += written;
@@ -169,8 +160,7 @@ Status OpenFile::reserve(std::uint64_t size) {
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(size);
   if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
-    const DWORD error = GetLastError();
-    return std::unexpected(fileError("write", path_, systemErrorText(error), systemErrorRefusesAccess(error)));
+    return systemFileFailure("write", path_, GetLastError());
   }
   return {};
 }

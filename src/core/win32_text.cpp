@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "core/system_message.h"
+
 namespace zentaria {
 
 std::wstring toUtf16(std::string_view utf8) {
@@ -34,5 +36,9 @@ std::string systemErrorText(unsigned long code) {
 }
 
 bool systemErrorRefusesAccess(unsigned long code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+
+std::unexpected<Error> systemFileFailure(std::string_view verb, std::string_view path, unsigned long code) {
+  return std::unexpected(fileError(verb, path, systemErrorText(code), systemErrorRefusesAccess(code)));
+}
 
 }  // namespace zentaria

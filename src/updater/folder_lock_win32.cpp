@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/native_path.h"
-#include "core/system_message.h"
 #include "core/win32_text.h"
 #include "updater/folder_lock.h"
 
@@ -22,10 +21,6 @@ struct FolderLock::Handle {
 
 namespace {
 
-std::unexpected<Error> lockFailure(const std::string& folder, DWORD error) {
-  return std::unexpected(fileError("lock", folder, systemErrorText(error), systemErrorRefusesAccess(error)));
-}
-
 // The mutex that stands for `folder`: named after the folder's volume serial number and file
 // index, which every path to the folder shares, in the namespace of every session; null where the
 // folder's file system gives no file index (a redirector that does not support the call).
@@ -33,19 +28,19 @@ std::unexpected<Error> lockFailure(const std::string& folder, DWORD error) {
   const HANDLE directory = CreateFileW(nativePath(folder).c_str(), FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return lockFailure(folder, GetLastError());
+  if (directory == INVALID_HANDLE_VALUE) return systemFileFailure("lock", folder, GetLastError());
   BY_HANDLE_FILE_INFORMATION identity{};
   const bool known = GetFileInformationByHandle(directory, &identity) != 0;
   const DWORD error = GetLastError();
   CloseHandle(directory);
   if (!known && (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED)) return nullptr;
-  if (!known) return lockFailure(folder, error);
+  if (!known) return systemFileFailure("lock", folder, error);
 
   wchar_t name[96];
   std::swprintf(name, sizeof name / sizeof name[0], L"Global\\ZentariaGameFolder-%08lx-%08lx%08lx",
                 identity.dwVolumeSerialNumber, identity.nFileIndexHigh, identity.nFileIndexLow);
   const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) return lockFailure(folder, GetLastError());
+  if (mutex == nullptr) return systemFileFailure("lock", folder, GetLastError());
   return mutex;
 }
 
@@ -63,7 +58,7 @@ std::unexpected<Error> lockFailure(const std::string& folder, DWORD error) {
     default: {
       const DWORD error = GetLastError();
       CloseHandle(*mutex);
-      return lockFailure(folder, error);
+      return systemFileFailure("lock", folder, error);
     }
   }
 }
