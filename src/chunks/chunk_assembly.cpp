@@ -54,7 +54,7 @@ class Rebuild {
       const auto cut = cutFile(*source, *size, index_.parameters, threads,
                                [this](const FilePiece& piece, std::span<const std::uint8_t> bytes,
                                       std::size_t stretch) { return found(piece, bytes, stretch); });
-      if (!cut && writeFailed_) break;  // a source that cannot be read holds nothing
+      if (!cut && progress_.lock()->failed) break;  // a source that cannot be read holds nothing
       if (abandoned_) break;
     }
     progress_.change([](Progress& state) { state.read = true; });
@@ -164,7 +164,6 @@ class Rebuild {
     if (!claimed_[first].exchange(true)) {
       for (std::size_t at = first; at != none; at = places_.next(at)) {
         if (Status put = rebuilt_.writeAt(places_.offset(at), text); !put) {
-          writeFailed_ = true;
           progress_.change([&](Progress& s) { s.failed = put.error(); });
           return put;
         }
@@ -215,7 +214,6 @@ class Rebuild {
   const std::uint64_t askBound_;
   std::size_t source_ = 0;  // the number of the source being cut, from 1
   std::atomic<bool> abandoned_{false};
-  std::atomic<bool> writeFailed_{false};
 };
 
 }  // namespace
