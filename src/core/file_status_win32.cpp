@@ -52,7 +52,10 @@ std::size_t rootLength(std::wstring_view path) {
 // The volume of `folder`, an absolute path: its own where it is a root or a link, else its
 // parent's, each remembered.
 std::optional<std::uint64_t> folderVolume(const std::filesystem::path& folder) {
-  if (auto volumes = folderVolumes().lock(); volumes->contains(folder.native())) return volumes->at(folder.native());
+  {
+    const auto volumes = folderVolumes().lock();
+    if (const auto known = volumes->find(folder.native()); known != volumes->end()) return known->second;
+  }
   const std::size_t root = rootLength(folder.native());
   std::optional<std::uint64_t> volume;
   if (folder.native().size() <= root) {
