@@ -203,7 +203,8 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     return static_cast<bool>(set);
   }
 
-  void chunkValue(string_t* text, bool isNull) {
+  // A value of the chunk index's field: `text` for a string, `number` for a whole number.
+  void chunkValue(string_t* text, bool isNull, std::optional<std::uint64_t> number) {
     if (isNull) return;
     switch (chunkField_) {
       case ChunkField::URL:
@@ -214,8 +215,8 @@ class FileListReader final : public nlohmann::json_sax<Json> {
           (chunkField_ == ChunkField::URL ? chunks_.url : chunks_.sha256) = *text;
         break;
       case ChunkField::Size:
-        if (pendingNumber_)
-          chunks_.size = pendingNumber_;
+        if (number)
+          chunks_.size = number;
         else
           chunks_.wrong = true;
         break;
@@ -228,11 +229,7 @@ class FileListReader final : public nlohmann::json_sax<Json> {
     const std::optional<std::uint64_t> number = std::exchange(pendingNumber_, std::nullopt);
     if (skipDepth_ > 0) return true;
     switch (expect_) {
-      case Expect::ChunkField:
-        pendingNumber_ = number;
-        chunkValue(text, isNull);
-        pendingNumber_.reset();
-        break;
+      case Expect::ChunkField: chunkValue(text, isNull, number); break;
       case Expect::Chunks:
         if (Status set = list.setChunks(std::nullopt); !set) return false;
         break;
