@@ -28,6 +28,14 @@ std::string pathIn(const ChunkStoreOptions& options, const std::string& relative
   return genericUtf8Path(options.folder / fs::path(std::u8string(relative.begin(), relative.end())));
 }
 
+// Writes `bytes` as the whole file at `path`; fails with "cannot write PATH: reason".
+Status writeStoreFile(const std::string& path, std::string_view bytes) {
+  if (Status written = writeWholeFile(path, bytes); !written) {
+    return fail("cannot write " + path + ": " + written.error().message);
+  }
+  return {};
+}
+
 bool exists(const std::string& path) {
   std::error_code error;
   return fs::is_regular_file(nativePath(path), error);
@@ -72,8 +80,8 @@ Result<ChunkRecord> storeChunk(const ChunkStoreOptions& options, std::span<const
   const std::string path = pathIn(options, chunkStorePath(chunk));
   std::error_code error;
   fs::create_directories(nativePath(path).parent_path(), error);
-  if (Status written = writeWholeFile(path, frame ? std::string_view(*frame) : text); !written) {
-    return fail("cannot write " + path + ": " + written.error().message);
+  if (Status written = writeStoreFile(path, frame ? std::string_view(*frame) : text); !written) {
+    return std::unexpected(written.error());
   }
   auto counts = found.lock();
   ++counts->newChunks;
@@ -127,9 +135,7 @@ Result<PublishedChunks> publishChunks(const ChunkStoreOptions& options, const fs
   published.newBytes = state->newBytes;
   const std::string path = pathIn(options, published.indexName);
   if (!exists(path)) {
-    if (Status written = writeWholeFile(path, text); !written) {
-      return fail("cannot write " + path + ": " + written.error().message);
-    }
+    if (Status written = writeStoreFile(path, text); !written) return std::unexpected(written.error());
   }
   return published;
 }
@@ -148,10 +154,7 @@ Status recordRelease(const ChunkStoreOptions& options, const std::vector<std::st
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = genericUtf8Path(folder / (stamp + "-" + std::to_string(attempt) + ".txt"));
     if (exists(path)) continue;
-    if (Status written = writeWholeFile(path, list); !written) {
-      return fail("cannot write " + path + ": " + written.error().message);
-    }
-    return {};
+    return writeStoreFile(path, list);
   }
   return fail("cannot write " + genericUtf8Path(folder) + ": every name of this moment is taken");
 }
@@ -187,11 +190,12 @@ Result<PrunedStore> pruneStore(const ChunkStoreOptions& options, std::size_t kee
 
   PrunedStore pruned;
   const auto remove = [&](const fs::path& path) {
-    std::error_code failed;
-    const auto size = fs::file_size(path, failed);
-    if (fs::remove(path, failed)) {
+    std::error_code unsized;  // the size's own: the removal's outcome must not hide it
+    const auto size = fs::file_size(path, unsized);
+    std::error_code removal;
+    if (fs::remove(path, removal)) {
       ++pruned.files;
-      pruned.bytes += failed ? 0 : size;
+      if (!unsized) pruned.bytes += size;
     }
   };
   for (fs::directory_iterator it(options.folder, error), end; !error && it != end; it.increment(error)) {
