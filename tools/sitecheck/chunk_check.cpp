@@ -53,7 +53,7 @@ class KeptBody final : public ResponseSink {
 
 // An index's fetch and check, for one entry.
 struct IndexResult {
-  std::string problem;  // empty: sound
+  std::string problem;  // empty: sound; what it costs players is added in its report
   std::optional<ChunkIndex> index;
   std::optional<std::string> cacheControl;  // of a 200 answer
 };
@@ -63,45 +63,42 @@ IndexResult fetchIndex(HttpClient& client, const ChunkedEntry& entry) {
   const std::string& url = entry.fetchURL;
   const std::string named = "the chunk index " + url;
   if (!parseHttpUrl(url)) {
-    result.problem = "\"" + entry.indexURL + "\" is not an absolute http or https address" + std::string(wholeInstead);
+    result.problem = "\"" + entry.indexURL + "\" is not an absolute http or https address";
     return result;
   }
   if (entry.size > largestChunkIndexBytes) {
     result.problem = named + " is listed as " + std::to_string(entry.size) + " bytes, more than the " +
-                     byteSize(largestChunkIndexBytes) + " a launcher takes" + std::string(wholeInstead);
+                     byteSize(largestChunkIndexBytes) + " a launcher takes";
     return result;
   }
   KeptBody sink(entry.size);
   const Transfer got = client.get(url, sink);
   if (sink.head.status == 200) result.cacheControl = sink.head.cacheControl;
   if (sink.longer) {
-    result.problem = named + " is longer than the " + std::to_string(entry.size) + " bytes its entry names" +
-                     std::string(wholeInstead);
+    result.problem = named + " is longer than the " + std::to_string(entry.size) + " bytes its entry names";
     return result;
   }
   if (!got) {
-    result.problem = named + " cannot be fetched (" + got.error().message + ")" + std::string(wholeInstead);
+    result.problem = named + " cannot be fetched (" + got.error().message + ")";
     return result;
   }
   if (sink.body.size() != entry.size) {
     result.problem = named + " is " + std::to_string(sink.body.size()) + " bytes, not the " +
-                     std::to_string(entry.size) + " its entry names" + std::string(wholeInstead);
+                     std::to_string(entry.size) + " its entry names";
     return result;
   }
   if (const std::string served = toHex(sha256Of(sink.body)); !equalsIgnoringAsciiCase(served, entry.sha256)) {
-    result.problem = named + " has the SHA-256 " + served + ", not the " + entry.sha256 + " its entry names" +
-                     std::string(wholeInstead);
+    result.problem = named + " has the SHA-256 " + served + ", not the " + entry.sha256 + " its entry names";
     return result;
   }
   auto index = decodeChunkIndex(sink.body);
   if (!index) {
-    result.problem = named + " cannot be used (" + index.error().message + ")" + std::string(wholeInstead);
+    result.problem = named + " cannot be used (" + index.error().message + ")";
     return result;
   }
   if (entry.fileSize && index->fileSize != *entry.fileSize) {
     result.problem = named + " is for a file of " + std::to_string(index->fileSize) + " bytes, not the " +
-                     std::to_string(*entry.fileSize) + " served at the entry's url (an index of another version)" +
-                     std::string(wholeInstead);
+                     std::to_string(*entry.fileSize) + " served at the entry's url (an index of another version)";
     return result;
   }
   result.index = std::move(*index);
@@ -116,7 +113,7 @@ struct ChunkItem {
 };
 
 struct ChunkResult {
-  std::string problem;  // empty: sound
+  std::string problem;  // empty: sound; what it costs players is added in its report
   std::uint64_t stored = 0;
   std::optional<std::string> cacheControl;  // of a 200 answer
 };
@@ -129,16 +126,14 @@ ChunkResult fetchChunk(HttpClient& client, ChunkDecoder& decoder, const ChunkIte
   if (sink.head.status == 200) result.cacheControl = sink.head.cacheControl;
   result.stored = sink.body.size();
   if (sink.longer) {
-    result.problem = named + " is longer than the " + std::to_string(item.record.storedSize) +
-                     " bytes its index names" + std::string(wholeInstead);
+    result.problem = named + " is longer than the " + std::to_string(item.record.storedSize) + " bytes its index names";
   } else if (!got) {
-    result.problem = named + " cannot be fetched (" + got.error().message + ")" + std::string(wholeInstead);
+    result.problem = named + " cannot be fetched (" + got.error().message + ")";
   } else if (auto decoded = decoder.decode(item.record, sink.body); !decoded) {
     // The decoder names the chunk by its digest; the report names it by its address.
-    std::string why = decoded.error().message;
+    result.problem = decoded.error().message;
     const std::string byDigest = "the chunk " + toHex(item.record.digest) + " ";
-    if (why.starts_with(byDigest)) why = named + " " + why.substr(byDigest.size());
-    result.problem = why + std::string(wholeInstead);
+    if (result.problem.starts_with(byDigest)) result.problem = named + " " + result.problem.substr(byDigest.size());
   }
   return result;
 }
@@ -202,18 +197,19 @@ ChunkCheck checkChunks(const SiteCheckOptions& options, const std::vector<Chunke
     };
   });
 
-  const auto problem = [&](ProblemKind kind, std::size_t at, std::string message) {
-    check.problems.push_back({kind, entries[at].entry, entries[at].path, std::move(message)});
+  // Every problem of an index or a chunk costs the same, which its report says.
+  const auto problem = [&](ProblemKind kind, std::size_t at, const std::string& message) {
+    check.problems.push_back({kind, entries[at].entry, entries[at].path, message + std::string(wholeInstead)});
   };
   std::vector<std::pair<std::string, std::string>> indexAnswers;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!indexes[i].problem.empty()) problem(ProblemKind::ChunkIndex, i, std::move(indexes[i].problem));
+    if (!indexes[i].problem.empty()) problem(ProblemKind::ChunkIndex, i, indexes[i].problem);
     if (const auto& answered = indexes[i].cacheControl) indexAnswers.emplace_back(entries[i].fetchURL, *answered);
   }
   std::vector<std::pair<std::string, std::string>> chunkAnswers;
   for (std::size_t i = 0; i < items.size(); ++i) {
     check.storedBytes += chunks[i].stored;
-    if (!chunks[i].problem.empty()) problem(ProblemKind::Chunk, items[i].first, std::move(chunks[i].problem));
+    if (!chunks[i].problem.empty()) problem(ProblemKind::Chunk, items[i].first, chunks[i].problem);
     if (const auto& answered = chunks[i].cacheControl) chunkAnswers.emplace_back(items[i].url, *answered);
   }
   warnOfShortCaching(check.warnings, "chunk index", indexAnswers);
