@@ -14,7 +14,6 @@
 // server's own, kept to what its newest 16 manifests named and removed when it stops.
 #include <asio.hpp>
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -29,6 +28,7 @@
 #include "login_stand_in.h"
 #include "net/http_client.h"
 #include "stop_signal.h"
+#include "whole_number.h"
 
 namespace fs = std::filesystem;
 
@@ -56,29 +56,21 @@ int usage() {
   return 2;
 }
 
-bool parsePort(const char* text, std::uint16_t& port) {
-  const std::string_view view(text);
-  const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), port);
-  return error == std::errc() && end == view.data() + view.size();
-}
-
 bool parse(int argc, char** argv, Arguments& arguments) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--http-port" && hasValue) {
-      if (!parsePort(argv[++i], arguments.httpPort)) return false;
+      if (!zentaria::parseWholeNumber(argv[++i], arguments.httpPort)) return false;
     } else if (arg == "--login-port" && hasValue) {
-      if (!parsePort(argv[++i], arguments.loginPort)) return false;
+      if (!zentaria::parseWholeNumber(argv[++i], arguments.loginPort)) return false;
     } else if (arg == "--exclude" && hasValue) {
       arguments.excludes.emplace_back(argv[++i]);
     } else if (arg == "--ini" && hasValue) {
       arguments.iniFile = argv[++i];
     } else if (arg == "--chunks-from" && hasValue) {
-      const std::string_view view(argv[++i]);
       std::uint64_t bytes = 0;
-      const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), bytes);
-      if (error != std::errc() || end != view.data() + view.size() || bytes == 0) return false;
+      if (!zentaria::parseWholeNumber(argv[++i], bytes) || bytes == 0) return false;
       arguments.chunksFrom = bytes;
     } else if (arg == "--chunks" && hasValue) {
       arguments.store = argv[++i];

@@ -22,7 +22,6 @@
 // written, each entry names its file's chunk index, and the release's indexes are recorded in
 // STORE; --keep-releases N then removes what none of the newest N releases names. What each
 // chunked file added goes to standard error.
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -34,6 +33,7 @@
 #include "manifest_builder.h"
 #include "manifest_signer.h"
 #include "net/http_client.h"
+#include "whole_number.h"
 
 namespace fs = std::filesystem;
 
@@ -73,10 +73,6 @@ int main(int argc, char** argv) {
   std::string store;
   std::string storeURL;
   std::vector<std::string> positional;
-  const auto whole = [](std::string_view text, auto& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool valued = i + 1 < argc;
@@ -89,17 +85,15 @@ int main(int argc, char** argv) {
     } else if (arg == "--also-site" && valued) {
       otherSites.emplace_back(argv[++i]);
     } else if (arg == "--expires-in-days" && valued) {
-      const std::string_view text = argv[++i];
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
-      if (error != std::errc() || end != text.data() + text.size() || days < 1 || days > 366) return usage();
+      if (!zentaria::parseWholeNumber(argv[++i], days) || days < 1 || days > 366) return usage();
     } else if (arg == "--chunks" && valued) {
       store = argv[++i];
     } else if (arg == "--chunks-url" && valued) {
       storeURL = argv[++i];
     } else if (arg == "--chunks-from" && valued) {
-      if (!whole(argv[++i], options.chunksFrom) || options.chunksFrom == 0) return usage();
+      if (!zentaria::parseWholeNumber(argv[++i], options.chunksFrom) || options.chunksFrom == 0) return usage();
     } else if (arg == "--keep-releases" && valued) {
-      if (!whole(argv[++i], options.keepReleases) || options.keepReleases == 0) return usage();
+      if (!zentaria::parseWholeNumber(argv[++i], options.keepReleases) || options.keepReleases == 0) return usage();
     } else if (arg == "--public-key" && valued && argc == 3) {
       return printPublicKey(argv[++i]);
     } else if (arg.starts_with("--")) {

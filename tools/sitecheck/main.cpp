@@ -15,7 +15,6 @@
 // Progress goes to standard error; the report (text, or JSON with --json) to standard output.
 // Exits 0 when the site is sound, 1 when it has problems, 2 on a usage error.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -28,6 +27,7 @@
 #include "net/http_client.h"
 #include "site_check.h"
 #include "site_report.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -99,11 +99,7 @@ int main(int argc, char** argv) {
     if (arg == "--json") {
       json = true;
     } else if (arg == "--jobs" && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.jobs);
-      if (error != std::errc() || end != value.data() + value.size() || options.jobs < 1 || options.jobs > 64) {
-        return usage();
-      }
+      if (!zentaria::parseWholeNumber(argv[++i], options.jobs) || options.jobs < 1 || options.jobs > 64) return usage();
     } else if (arg == "--keys" && i + 1 < argc) {
       // Each as the launcher's build setting ZENTARIA_PUBLISHER_KEYS takes it, or a PEM file.
       const std::string_view keys = argv[++i];
